@@ -1,0 +1,33 @@
+// Number and text conversions used by the command-line and command-file parsers.
+#ifndef ZV_COMMON_TEXTHELPERS_H
+#define ZV_COMMON_TEXTHELPERS_H
+
+#include <cstdint>
+#include <istream>
+#include <list>
+#include <string>
+
+// Hexadecimal when the text has at least 3 characters and the second is 'x' or
+// 'X' (digits from the third), else decimal; converts as the 32-bit strtoul does.
+uint32_t toNumber(const std::string& text);
+
+std::string quote(const std::string& text);    // adds '"' before and after
+std::string unquote(const std::string& text);  // removes every '"'
+
+// Pieces between separators; empty pieces are kept, except a trailing one.
+std::list<std::string> split(const std::string& text, char separator);
+
+// Reads one white-space separated word; '"' toggles quoting and is dropped.
+// True when a character was taken and no quote is left open.
+bool readToken(std::istream& in, std::string& token);
+
+uint32_t swapBytes(uint32_t value);
+
+// "0x" and 2 x width lower-case digits; width outside 1..4 gives "<NaN>".
+std::string toHex(uint32_t value, int width);
+
+// C-locale character classes: ASCII only.
+bool isAsciiAlnum(char c);
+bool isAsciiSpace(char c);
+
+#endif
