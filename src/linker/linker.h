@@ -69,13 +69,19 @@ class Linker {
   // has been written.
   int link(std::string& message);
 
-  // --- Input loading and consistency checks (LoadInputs.cpp) ----------------
+  // --- Input loading (LoadInputs.cpp) --------------------------------------
   int loadObjectFiles(std::string& message);
   int loadLibraryFiles(std::string& message);
+
+  // --- Outputs against inputs (CheckOutputs.cpp) ----------------------------
   // Refuses an output or map file that is one of the objects, libraries (as
   // found) or command files that the link reads.
   int checkOutputsSpareInputs(std::string& message) const;
+
+  // --- The library import (ImportMembers.cpp) -------------------------------
   int importLibraryMembers(std::string& message);
+
+  // --- Consistency checks (CheckConsistency.cpp) ----------------------------
   int checkProcessors(std::string& message);
   int checkSectionConsistency(std::string& message);
   int checkMemoryAttributes(std::string& message);
@@ -230,7 +236,7 @@ class Linker {
   int cStrip = 0;  // /s: buildOutputSymbolTbl and buildOutputLineInfo write none, flags 0x0086
 
   // Inputs: filled by loadObjectFiles, loadLibraryFiles and importLibraryMembers
-  // (LoadInputs.cpp); every later phase reads them, and relocateSymbols,
+  // (LoadInputs.cpp, ImportMembers.cpp); every later phase reads them, and relocateSymbols,
   // relocateLineInfo, replaceStringTbl and patchSections change the inputs in place.
   std::vector<std::unique_ptr<Archive>> cArchives;  // libraries, in declaration order
   // Inputs: objects, then imported library members, in load order. The
@@ -251,7 +257,7 @@ class Linker {
   uint8_t cFamily = 0;         // CORE_* of the processor; picks the patcher
 
   // Per output section, by name: filled by checkSectionConsistency from every
-  // input's headers (LoadInputs.cpp); allocation, the symbol phases and the
+  // input's headers (CheckConsistency.cpp); allocation, the symbol phases and the
   // output phases read them.
   // Bytes: the inputs' parts end to end, or the largest part of an overlay.
   std::map<std::string, uint32_t> cScnSize;
@@ -268,7 +274,7 @@ class Linker {
   std::map<std::string, Memory*> cScnMem;
 
   // The inputs' names by id: importLibraryMembers fills it as it takes the inputs in
-  // (LoadInputs.cpp); mergeStringTbls reads the texts and gives them back, buildExtSymDef and
+  // (ImportMembers.cpp); mergeStringTbls reads the texts and gives them back, buildExtSymDef and
   // resolveExternals read the symbols' ids (Symbols.cpp); link() empties it after that. The
   // linker's own symbols have the first ids.
   enum : uint32_t { kCinitNameId, kStackNameId, kStkSizeNameId };
@@ -291,7 +297,11 @@ class Linker {
   uint32_t cFillCount = 0;  // fill sections made so far: buildOutputHole names .fill_<n>
 
  private:
-  // Section checks (LoadInputs.cpp).
+  // Every check an input passes before the link takes it: each object as it
+  // is loaded and each member as it is imported (LoadInputs.cpp).
+  static bool acceptable(const Coff& coff, const std::string& origin);
+
+  // Section checks (CheckConsistency.cpp).
   int recordSection(const std::string& name, const scnhdr& hdr, const std::string& file,
                     std::string& message);
   int mergeSection(const std::string& name, const scnhdr& hdr, const std::string& file,
