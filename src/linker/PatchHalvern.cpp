@@ -209,6 +209,17 @@ uint32_t accessFlag(const std::list<Memory>& accessBanks, uint32_t address) {
 
 }  // namespace
 
+RelocRowInfo halvernRelocRow(uint16_t type) {
+  // In the order of Kind.
+  static const char* const kKindNames[] = {"unsupported", "Field",  "Even",    "Branch",
+                                           "MovffDest",   "Access", "ScnSize", "ScnEnd"};
+  static_assert(sizeof kKindNames / sizeof kKindNames[0] == size_t(Kind::ScnEnd) + 1,
+                "one name per kind");
+  ZV_ASSERT(type >= kFirstRelocType && type <= kLastRelocType);
+  const Row& row = kRows[type - 1];
+  return {kKindNames[static_cast<size_t>(row.kind)], row.field};
+}
+
 int Linker::doPatchHalvern(uint32_t fileStart, Data& data, const reloc& entry,
                            const std::vector<SymEntry>& symbols, const StringTbl& strings,
                            std::string& message) {

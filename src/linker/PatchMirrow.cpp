@@ -134,6 +134,17 @@ BuiltWords pageSelectBits(uint32_t pages, uint32_t value, bool tracing) {
 
 }  // namespace
 
+RelocRowInfo mirrowRelocRow(uint16_t type) {
+  // In the order of Kind.
+  static const char* const kKindNames[] = {"unsupported", "Field",   "BankSel",
+                                           "IndBankSel",  "PageSel", "PageSelBits"};
+  static_assert(sizeof kKindNames / sizeof kKindNames[0] == size_t(Kind::PageSelBits) + 1,
+                "one name per kind");
+  ZV_ASSERT(type >= kFirstRelocType && type <= kLastRelocType);
+  const Row& row = kRows[type - 1];
+  return {kKindNames[static_cast<size_t>(row.kind)], row.field};
+}
+
 int Linker::doPatchMirrow(Data& data, const reloc& entry, const std::vector<SymEntry>& symbols,
                           const StringTbl& /*strings*/, std::string& message) {
   const Row* found = findRow(kRows, entry, symbols, message);

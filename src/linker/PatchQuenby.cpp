@@ -92,6 +92,17 @@ BuiltWords pageSelect(uint32_t value, bool tracing) {
 
 }  // namespace
 
+RelocRowInfo quenbyRelocRow(uint16_t type) {
+  // In the order of Kind.
+  static const char* const kKindNames[] = {"unsupported", "Field", "BankNumber", "BankSel",
+                                           "PageSel"};
+  static_assert(sizeof kKindNames / sizeof kKindNames[0] == size_t(Kind::PageSel) + 1,
+                "one name per kind");
+  ZV_ASSERT(type >= kFirstRelocType && type <= kLastRelocType);
+  const Row& row = kRows[type - 1];
+  return {kKindNames[static_cast<size_t>(row.kind)], row.field};
+}
+
 int Linker::doPatchQuenby(Data& data, const reloc& entry, const std::vector<SymEntry>& symbols,
                           const StringTbl& /*strings*/, std::string& message) {
   const Row* found = findRow(kRows, entry, symbols, message);

@@ -32,6 +32,18 @@ struct BuiltWords {
 constexpr uint16_t kFirstRelocType = 1;
 constexpr uint16_t kLastRelocType = 32;
 
+// A row of a family's table as docs/objects.md gives it: the name of its kind
+// ("unsupported" for a type that the family refuses) and its bit field. For
+// the test that holds the page to the tables; `type` is 1..kLastRelocType.
+struct RelocRowInfo {
+  const char* kind;
+  BitField field;
+};
+RelocRowInfo halvernRelocRow(uint16_t type);
+RelocRowInfo quenbyRelocRow(uint16_t type);
+RelocRowInfo tarselRelocRow(uint16_t type);
+RelocRowInfo mirrowRelocRow(uint16_t type);
+
 // "RELOCT_CALL" .. "RELOCT_SCNEND_LFSR2"; "RELOCT_<n>" for any other number.
 std::string relocTypeName(uint16_t type);
 
