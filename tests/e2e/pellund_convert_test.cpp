@@ -447,7 +447,43 @@ TEST_F(Pellund, Inhx8sFilesThatAreOneFileAreRefused) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir->list(), entries);  // nothing created
     EXPECT_FALSE(dir->exists("sub/x"));
-    if (c.hard) EXPECT_EQ(dir->read("prog.hxl"), "old");
+    if (c.hard) {
+      EXPECT_EQ(dir->read("prog.hxl"), "old");
+    }
+  }
+}
+
+TEST_F(Pellund, SectionHeadersOfOneNameAreRefused) {
+  // Sections built under names of their own; the last header is then renamed
+  // to the name of the one given.
+  const struct {
+    std::vector<Scn> scns;
+    size_t renamedTo;
+  } cases[] = {
+      {{{".code", SCN_CODE, 0x0, {0x34, 0x12}}, {".codf", SCN_CODE, 0x10, {0x78, 0x56}}}, 0},
+      {{{".vars", SCN_UDATA, 0x20, {0, 0}},
+        {".code", SCN_CODE, 0x0, {0x34, 0x12}},
+        {".varz", SCN_UDATA, 0x30, {0, 0}}},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scns[c.renamedTo].name);
+    image(kMirrow, 14, c.scns);
+    std::unique_ptr<TempDir> dir = workDir();
+    std::string bytes = dir->read("prog.cof");
+    const size_t lastHeader = 20 + 16 + 40 * (c.scns.size() - 1);
+    std::string name = c.scns[c.renamedTo].name;
+    name.resize(8, '\0');
+    bytes.replace(lastHeader, 8, name);
+    dir->write("prog.cof", bytes);
+    for (const char* format : {"INHX32", "INHX8S"}) {
+      RunResult r = runProgram(PELLUND_EXE, {"/a", format, "prog.cof"}, dir->path());
+      EXPECT_EQ(r.out, banner() + "Error - Coff file 'prog.cof', section '" +
+                           c.scns[c.renamedTo].name + "' has more than one section header.\n" +
+                           summary(1));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(dir->list(), std::vector<std::string>{"prog.cof"});
+    }
   }
 }
 
