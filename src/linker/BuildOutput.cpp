@@ -57,11 +57,11 @@ struct OutputPart {
 // A section flag found by a walk: set when present and non-zero.
 bool isSet(const int* flag) { return flag && *flag != 0; }
 
-}  // namespace
-
 // A symbol's section number (n_scnum) is a signed 16-bit field: an output
 // whose symbols are kept can number no more sections than it can name.
 const size_t kMaxNamedSections = INT16_MAX;
+
+}  // namespace
 
 int Linker::buildOutputScnNum(std::string& message) {
   const int trace = traceLevel("Linker::buildOutputScnNum");
