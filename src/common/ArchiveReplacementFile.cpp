@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "SameFile.h"
+
 namespace {
 
-// A library reached through a symbolic link is replaced where it lies.
+// A library reached through a symbolic link is replaced where it lies; a
+// link whose target does not exist yet creates that target.
 std::string resolved(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
-  if (!real) return path;
+  if (!real) return linkedPath(path);
   std::string r = real;
   std::free(real);
   return r;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Assert.h"
 #include "FileSpec.h"
 #include "ProgramMemory.h"
 #include "Reporter.h"
@@ -26,9 +27,29 @@ uint32_t paddingAfter(const Data& d, uint64_t start, const ProgramMemory& memory
   return d.size() % 2 && !memory.holds(start + d.size()) ? 1 : 0;
 }
 
+// Every section header must carry its own name: the contents are kept by
+// name, so a second header of one name would hide the first one's words. The
+// reader keeps one header per name and one name per number, so the counts
+// differ exactly when a name repeats; only then are the names walked, to name
+// the first that does.
+bool namesSectionsOnce(const Coff& coff) {
+  if (coff.cScnHdr.size() == coff.cScnNum.size()) return true;
+  std::set<std::string> seen;
+  for (const auto& [number, name] : coff.cScnNum) {
+    (void)number;
+    if (seen.insert(name).second) continue;
+    reportError(kOrigin, "Coff file '" + coff.cCoffName + "', section '" + name +
+                             "' has more than one section header.");
+    return false;
+  }
+  ZV_ASSERT(false);  // differing counts mean a repeated name
+  return false;
+}
+
 }  // namespace
 
 Hex* Coff2Hex::convert(const Coff& coff, const std::vector<AddrRange>& ranges) {
+  if (!namesSectionsOnce(coff)) return nullptr;
   // Bytes per program-memory location: 2 for word memories, 1 for byte memory.
   const uint32_t widthBits = coff.cOptHdr.rom_width_bits;
   if (widthBits == 0 || widthBits > 16) {

@@ -19,3 +19,15 @@ bool outputsSpareInput(const std::string& coffName, const std::vector<std::strin
   }
   return true;
 }
+
+bool outputsSpareEachOther(const std::vector<std::string>& outputs) {
+  for (size_t later = 1; later < outputs.size(); ++later) {
+    for (size_t earlier = 0; earlier < later; ++earlier) {
+      if (!sameFile(outputs[later], outputs[earlier])) continue;
+      reportError("main()", "Hex file '" + outputs[later] + "' is the Hex file '" +
+                                outputs[earlier] + "'; one would overwrite the other.");
+      return false;
+    }
+  }
+  return true;
+}

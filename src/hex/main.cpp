@@ -1,5 +1,7 @@
 // pellund: turns a linked COFF executable into Intel HEX programming files.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Banner.h"
 #include "Coff.h"
@@ -27,10 +29,13 @@ int main(int argc, char** argv) {
   Hex* hex = converter.convert(*coff, args.cRanges);
   if (!hex) exitWithSummary(1);
 
-  // Checks that need no file yet: the format can take every run, and no HEX
-  // file is the input itself. Nothing has been created so far.
+  // Checks that need no file yet: the format can take every run, no HEX file
+  // is the input itself, and INHX8S's two files are two. Nothing has been
+  // created so far.
   if (!converter.suitsFormat(*coff, args.cFormat)) exitWithSummary(1);
-  if (!outputsSpareInput(args.cCoffName, hex->fileNames(args.cFormat))) exitWithSummary(1);
+  const std::vector<std::string> outputs = hex->fileNames(args.cFormat);
+  if (!outputsSpareInput(args.cCoffName, outputs)) exitWithSummary(1);
+  if (!outputsSpareEachOther(outputs)) exitWithSummary(1);
 
   // The HEX files; an address too high for the format ends the program here.
   if (!hex->write(args.cFormat)) exitWithSummary(1);

@@ -3,9 +3,11 @@
 // line numbers, section headers and the file header. The output shares the
 // merged string table, so symbol and section names are copied unchanged.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <set>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -55,9 +57,13 @@ struct OutputPart {
 // A section flag found by a walk: set when present and non-zero.
 bool isSet(const int* flag) { return flag && *flag != 0; }
 
+// A symbol's section number (n_scnum) is a signed 16-bit field: an output
+// whose symbols are kept can number no more sections than it can name.
+const size_t kMaxNamedSections = INT16_MAX;
+
 }  // namespace
 
-int Linker::buildOutputScnNum(std::string& /*message*/) {
+int Linker::buildOutputScnNum(std::string& message) {
   const int trace = traceLevel("Linker::buildOutputScnNum");
   // The names numbered so far, seen through the numbered entries' own copies
   // (nodes of cOutput.cScnNum, which inserts do not move and nothing erases
@@ -84,6 +90,12 @@ int Linker::buildOutputScnNum(std::string& /*message*/) {
     }
   number(cCinitScnName);
   if (cHasStackDesc) number(cStackScnName);
+  if (!cStrip && cOutput.cScnNum.size() > kMaxNamedSections) {
+    message = "the output file '" + cOutputFile + "' would have " +
+              std::to_string(cOutput.cScnNum.size()) + " sections, more than the " +
+              std::to_string(kMaxNamedSections) + " that a symbol's section number can name.";
+    return 0;
+  }
   return 1;
 }
 

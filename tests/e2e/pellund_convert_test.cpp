@@ -416,6 +416,77 @@ TEST_F(Pellund, HexFileThatIsTheInputIsRefused) {
   }
 }
 
+TEST_F(Pellund, Inhx8sFilesThatAreOneFileAreRefused) {
+  image(kMirrow, 14, {{".code", SCN_CODE, 0x0, {0x34, 0x12}}});
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name -> target
+    bool hard;  // prog.hxl a hard link to an existing prog.hxh instead
+  } cases[] = {
+      {"low file a link to the high file, not there yet", {{"prog.hxl", "prog.hxh"}}, false},
+      {"high file a link to the low file, not there yet", {{"prog.hxh", "prog.hxl"}}, false},
+      {"both links to one missing file", {{"prog.hxl", "sub/x"}, {"prog.hxh", "./sub/x"}}, false},
+      {"hard link", {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TempDir> dir = workDir();
+    mkdir(dir->file("sub").c_str(), 0700);
+    for (const auto& [name, target] : c.links)
+      ASSERT_EQ(symlink(target.c_str(), dir->file(name).c_str()), 0);
+    if (c.hard) {
+      dir->write("prog.hxh", "old");
+      ASSERT_EQ(link(dir->file("prog.hxh").c_str(), dir->file("prog.hxl").c_str()), 0);
+    }
+    const std::vector<std::string> entries = dir->list();
+    RunResult r = runProgram(PELLUND_EXE, {"/a", "INHX8S", "prog.cof"}, dir->path());
+    EXPECT_EQ(r.out, banner() +
+                         "Error - Hex file 'prog.hxh' is the Hex file 'prog.hxl'; one would "
+                         "overwrite the other.\n" +
+                         summary(1));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir->list(), entries);  // nothing created
+    EXPECT_FALSE(dir->exists("sub/x"));
+    if (c.hard) {
+      EXPECT_EQ(dir->read("prog.hxl"), "old");
+    }
+  }
+}
+
+TEST_F(Pellund, SectionHeadersOfOneNameAreRefused) {
+  // Sections built under names of their own; the last header is then renamed
+  // to the name of the one given.
+  const struct {
+    std::vector<Scn> scns;
+    size_t renamedTo;
+  } cases[] = {
+      {{{".code", SCN_CODE, 0x0, {0x34, 0x12}}, {".codf", SCN_CODE, 0x10, {0x78, 0x56}}}, 0},
+      {{{".vars", SCN_UDATA, 0x20, {0, 0}},
+        {".code", SCN_CODE, 0x0, {0x34, 0x12}},
+        {".varz", SCN_UDATA, 0x30, {0, 0}}},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scns[c.renamedTo].name);
+    image(kMirrow, 14, c.scns);
+    std::unique_ptr<TempDir> dir = workDir();
+    std::string bytes = dir->read("prog.cof");
+    const size_t lastHeader = 20 + 16 + 40 * (c.scns.size() - 1);
+    std::string name = c.scns[c.renamedTo].name;
+    name.resize(8, '\0');
+    bytes.replace(lastHeader, 8, name);
+    dir->write("prog.cof", bytes);
+    for (const char* format : {"INHX32", "INHX8S"}) {
+      RunResult r = runProgram(PELLUND_EXE, {"/a", format, "prog.cof"}, dir->path());
+      EXPECT_EQ(r.out, banner() + "Error - Coff file 'prog.cof', section '" +
+                           c.scns[c.renamedTo].name + "' has more than one section header.\n" +
+                           summary(1));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(dir->list(), std::vector<std::string>{"prog.cof"});
+    }
+  }
+}
+
 TEST_F(Pellund, InputNamedLikeItsOutputInAnotherDirectoryConverts) {
   image(kMirrow, 14, {{".code", SCN_CODE, 0x0, {0x34, 0x12}}}, "sub/prog.hex");
   expectConverts({"/a", "INHX8M"},

@@ -64,6 +64,11 @@ std::string library(const std::vector<std::pair<std::string, std::string>>& memb
   return lib;
 }
 
+bool isLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 RunResult quandel(const TempDir& t, const std::vector<std::string>& args) {
   return runProgram(QUANDEL_EXE, args, t.path());
 }
@@ -116,6 +121,42 @@ TEST(QuandelSafety, TheLibraryIsReplacedByANewFile) {
   }
   EXPECT_EQ(t.read("x.lib"), old);
   EXPECT_EQ(t.list(), (std::vector<std::string>{"a.o", "b.o", "old.lib", "x.lib"}));
+}
+
+// A library named through a symbolic link is created, changed and replaced
+// where the link points, also when that file does not exist yet; the link
+// stays. Each command gives the library it gives a plainly named one.
+TEST(QuandelSafety, ALibraryReachedThroughALinkLiesWhereTheLinkPoints) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name -> target, made in order
+    std::string target;                                      // where the library must lie
+  } cases[] = {
+      {"beside the link", {{"L.lib", "T.lib"}}, "T.lib"},
+      {"in a directory", {{"L.lib", "sub/T.lib"}}, "sub/T.lib"},
+      {"through a chain of links", {{"L.lib", "M.lib"}, {"M.lib", "sub/T.lib"}}, "sub/T.lib"},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"/c", "a.o"}, {"/r", "b.o"}, {"/d", "a.o"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    ASSERT_EQ(mkdir(t.file("sub").c_str(), 0755), 0);
+    writeObject(t, "a.o", {"f"});
+    writeObject(t, "b.o", {"g"}, 2);
+    for (const auto& [name, target] : c.links)
+      ASSERT_EQ(symlink(target.c_str(), t.file(name).c_str()), 0);
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(command[0]);
+      for (const char* library : {"L.lib", "P.lib"}) {
+        RunResult r = quandel(t, {command[0], library, command[1]});
+        EXPECT_EQ(r.out, run("", 0));
+        EXPECT_EQ(r.status, 0);
+      }
+      EXPECT_TRUE(isLink(t.file("L.lib")));
+      EXPECT_EQ(t.read(c.target), t.read("P.lib"));
+    }
+  }
 }
 
 TEST(QuandelSafety, AMemberThatCannotBeWrittenFailsTheCommand) {
@@ -241,15 +282,6 @@ TEST(QuandelSafety, OnlyARegularFileIsReplaced) {
   ASSERT_EQ(lstat(t.file("x.lib").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(t.list(), (std::vector<std::string>{"a.o", "x.lib"}));
-}
-
-}  // namespace
-
-namespace {
-
-bool isLink(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 // A link named like a member is replaced by the member's file, never written

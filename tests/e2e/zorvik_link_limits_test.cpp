@@ -1,5 +1,6 @@
 // Links that reach a limit: a fill that no executable can hold, an error map
-// that cannot be written, a stack of almost 4 GiB. A run that reports an
+// that cannot be written, a stack of almost 4 GiB, more sections than a
+// symbol's section number can name. A run that reports an
 // error fails and writes no executable; memory follows what is written.
 #include <gtest/gtest.h>
 
@@ -82,6 +83,51 @@ TEST(ZorvikLinkLimits, AStackTakesNoMemoryForContents) {
   EXPECT_EQ(r.status, 0);
   ASSERT_TRUE(d.t.exists("app.cof"));
   EXPECT_EQ(sectionSize(d.t.read("app.cof"), ".stack"), 0xFFFFFF00u);
+}
+
+// An object of `count` code sections of one word each, named `prefix`0,
+// `prefix`1, ..., with a symbol in its first section.
+CoffBuilder manySections(const std::string& name, const std::string& prefix, int count) {
+  CoffBuilder b(name);
+  b.optionalHeader(kQuenby122, 16);
+  for (int i = 0; i < count; ++i) b.zeros(b.section(prefix + std::to_string(i), SCN_CODE), 2);
+  b.symbol(prefix + "_first", 0, 1, C_EXT);
+  return b;
+}
+
+// A symbol's n_scnum is 16 bits and signed: 32767 sections at most, .cinit
+// among them, unless /s leaves no symbol to name one. The link fails with one
+// message and writes no executable.
+TEST(ZorvikLinkLimits, MoreSectionsThanASectionNumberCanNameFailTheLink) {
+  const std::string lkr = "CODEPAGE NAME=p START=0 END=0xFFFFF\n" + kData + "FILES a.o b.o\n";
+  const struct {
+    int first, second;  // sections of a.o and b.o
+    bool strip;
+    std::string out;
+  } cases[] = {
+      {16383, 16383, false, linkedRun()},  // 32767 with .cinit
+      {16383, 16384, false,
+       errorRun("the output file 'app.cof' would have 32768 sections, more than the 32767 that "
+                "a symbol's section number can name.")},
+      {40000, 40000, false,
+       errorRun("the output file 'app.cof' would have 80001 sections, more than the 32767 that "
+                "a symbol's section number can name.")},
+      {30000, 30000, true, linkedRun()},  // no symbols to name them
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first + c.second) + (c.strip ? " stripped" : ""));
+    LinkDir d;
+    d.object("a.o", manySections("a.o", "a", c.first));
+    d.object("b.o", manySections("b.o", "b", c.second));
+    std::vector<std::string> args = {"/o", "app.cof"};
+    if (c.strip) args.push_back("/s");
+    RunResult r = d.run(lkr, args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.status, statusOf(c.out));
+    std::vector<std::string> files = {"a.o", "app.lkr", "b.o"};
+    if (r.status == 0) files.insert(files.begin() + 1, "app.cof");
+    EXPECT_EQ(d.t.list(), files);
+  }
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(Convert, ContentsBeyond32BitByteAddressesAreAnError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
   }
   // The last word below 4 GB still converts.
-  section("far", SCN_CODE, 0x7FFFFFFF, {1, 2});
+  cCoff.cScnHdr["far"].s_paddr = 0x7FFFFFFF;
   ASSERT_EQ(convert(), &cHex);
   EXPECT_EQ(runs(), (Runs{{0xFFFFFFFE, {1, 2}}}));
 }
