@@ -57,13 +57,9 @@ struct OutputPart {
 // A section flag found by a walk: set when present and non-zero.
 bool isSet(const int* flag) { return flag && *flag != 0; }
 
-// A symbol's section number (n_scnum) is a signed 16-bit field: an output
-// whose symbols are kept can number no more sections than it can name.
-const size_t kMaxNamedSections = INT16_MAX;
-
 }  // namespace
 
-int Linker::buildOutputScnNum(std::string& message) {
+int Linker::buildOutputScnNum(std::string& /*message*/) {
   const int trace = traceLevel("Linker::buildOutputScnNum");
   // The names numbered so far, seen through the numbered entries' own copies
   // (nodes of cOutput.cScnNum, which inserts do not move and nothing erases
@@ -90,12 +86,8 @@ int Linker::buildOutputScnNum(std::string& message) {
     }
   number(cCinitScnName);
   if (cHasStackDesc) number(cStackScnName);
-  if (!cStrip && cOutput.cScnNum.size() > kMaxNamedSections) {
-    message = "the output file '" + cOutputFile + "' would have " +
-              std::to_string(cOutput.cScnNum.size()) + " sections, more than the " +
-              std::to_string(kMaxNamedSections) + " that a symbol's section number can name.";
-    return 0;
-  }
+  // checkSectionCount counted these very names.
+  ZV_ASSERT(cStrip || cOutput.cScnNum.size() <= kMaxNamedSections);
   return 1;
 }
 

@@ -3,6 +3,7 @@
 // here), no input section may take a name the linker reserves, and SECTION
 // declarations must not give a section a memory of the wrong kind.
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "NameHint.h"
@@ -253,4 +254,27 @@ int Linker::checkMemoryAttributes(std::string& message) {
     }
   }
   return 1;
+}
+
+// The output numbers every section name of the inputs, the ROM image of each
+// initialised-data section, .cinit and, with a STACK, .stack (the names that
+// buildOutputScnNum numbers); fills come later and no symbol names them. The
+// names are counted one by one only where the plain sum passes the limit.
+int Linker::checkSectionCount(std::string& message) {
+  if (cStrip) return 1;
+  size_t bound = cScnType.size() + 2;
+  for (const auto& [name, type] : cScnType) bound += type == SCNTYPE_IDATA;
+  if (bound <= kMaxNamedSections) return 1;
+  std::set<std::string> names;
+  for (const auto& [name, type] : cScnType) {
+    names.insert(name);
+    if (type == SCNTYPE_IDATA) names.insert(romImageName(name));
+  }
+  names.insert(cCinitScnName);
+  if (cHasStackDesc) names.insert(cStackScnName);
+  if (names.size() <= kMaxNamedSections) return 1;
+  message = "the output file '" + cOutputFile + "' would have " + std::to_string(names.size()) +
+            " sections, more than the " + std::to_string(kMaxNamedSections) +
+            " that a symbol's section number can name.";
+  return 0;
 }

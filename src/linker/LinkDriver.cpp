@@ -28,8 +28,10 @@ int Linker::link(std::string& message) {
   if (!checkProcessors(message)) return 0;
   if (!checkSectionConsistency(message)) return 0;
   if (!checkMemoryAttributes(message)) return 0;
-  // From here on cCoff is final, the memories know their widths and every
-  // section name has one size, type and set of flags.
+  if (!checkSectionCount(message)) return 0;
+  // From here on cCoff is final, the memories know their widths, every
+  // section name has one size, type and set of flags, and the output's
+  // sections can be numbered.
 
   // Allocation; the partial map shows what got placed, whatever the outcome.
   // A map that cannot be written fails the link, as every reported error does.

@@ -85,6 +85,10 @@ class Linker {
   int checkProcessors(std::string& message);
   int checkSectionConsistency(std::string& message);
   int checkMemoryAttributes(std::string& message);
+  // A symbol's section number (n_scnum) is a signed 16-bit field: an output
+  // whose symbols are kept can number no more sections than this.
+  static constexpr size_t kMaxNamedSections = 32767;
+  int checkSectionCount(std::string& message);
 
   // --- Section allocation (AllocateSections.cpp) ----------------------------
   int mapSections(std::string& message);

@@ -97,7 +97,7 @@ CoffBuilder manySections(const std::string& name, const std::string& prefix, int
 
 // A symbol's n_scnum is 16 bits and signed: 32767 sections at most, .cinit
 // among them, unless /s leaves no symbol to name one. The link fails with one
-// message and writes no executable.
+// message before any section is placed, and writes neither executable nor map.
 TEST(ZorvikLinkLimits, MoreSectionsThanASectionNumberCanNameFailTheLink) {
   const std::string lkr = "CODEPAGE NAME=p START=0 END=0xFFFFF\n" + kData + "FILES a.o b.o\n";
   const struct {
@@ -119,13 +119,13 @@ TEST(ZorvikLinkLimits, MoreSectionsThanASectionNumberCanNameFailTheLink) {
     LinkDir d;
     d.object("a.o", manySections("a.o", "a", c.first));
     d.object("b.o", manySections("b.o", "b", c.second));
-    std::vector<std::string> args = {"/o", "app.cof"};
+    std::vector<std::string> args = {"/o", "app.cof", "/m", "app.map"};
     if (c.strip) args.push_back("/s");
     RunResult r = d.run(lkr, args);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.status, statusOf(c.out));
     std::vector<std::string> files = {"a.o", "app.lkr", "b.o"};
-    if (r.status == 0) files.insert(files.begin() + 1, "app.cof");
+    if (r.status == 0) files = {"a.o", "app.cof", "app.lkr", "app.map", "b.o"};
     EXPECT_EQ(d.t.list(), files);
   }
 }

@@ -68,8 +68,8 @@ std::string unquoted(const std::string& cell) {
 }
 
 TEST(RelocDoc, TypeTableMatchesTheFamilyTables) {
-  const std::vector<std::vector<std::string>> rows =
-      tableAfter("| Type | Name | Halvern | Quenby | Tarsel | Mirrow |");
+  const std::vector<std::vector<std::string>> rows = tableAfter(
+      "| Type | Name | Halvern | Quenby | Tarsel | Mirrow |");
   ASSERT_EQ(rows.size(), size_t(kLastRelocType));
   for (size_t i = 0; i < rows.size(); ++i) {
     const std::vector<std::string>& r = rows[i];
