@@ -135,8 +135,8 @@ TEST(ProcessorDoc, ProseMatchesTheCode) {
     for (uint32_t code = FIRST_PROCESSOR; code <= LAST_PROCESSOR; ++code) {
       ProcessorType p = static_cast<ProcessorType>(code);
       if (processorFamily(p) != family) continue;
-      EXPECT_EQ(std::string(processorName(p)).rfind(prefix[1].str(), 0), 0u)
-          << processorName(p) << " lacks the prefix " << prefix[1] << " of " << name;
+      EXPECT_EQ(std::string(processorName(p)).substr(0, prefix.length(1)), prefix[1])
+          << "a " << name << " device's name starts with " << prefix[1];
     }
   }
 

@@ -72,7 +72,8 @@ void expectNameRules(ProcessorType p, const FamilyRules& family, std::set<std::s
   EXPECT_GE(name.size(), 5u) << name << " is shorter than 5 characters";
   EXPECT_LE(name.size(), 8u) << name << " is longer than 8 characters";
   for (char c : name) {
-    EXPECT_TRUE(isUpperOrDigit(c)) << name << " holds '" << c << "', not an upper-case letter or digit";
+    EXPECT_TRUE(isUpperOrDigit(c))
+        << name << " holds '" << c << "', not an upper-case letter or digit";
   }
   char digits[8];
   std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(p));
