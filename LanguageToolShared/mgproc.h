@@ -1,19 +1,19 @@
 // The processor table: every supported device by its one-byte processor code
-// (1 to 139), with its core family, device name, COFF processor id and the
-// geometry of its program and data memories.
+// (FIRST_PROCESSOR to LAST_PROCESSOR), with its core family, device name, COFF
+// processor id and the geometry of its program and data memories.
 //
 // Processor ids are family * 0x1000 + code (Tarsel code 18 is 0x3012), device
 // names a family prefix and the code in three digits (TRSL018); docs/processors.md
-// lists them all. Every operation is a pure function. A code outside 1..139, or an
-// unknown id given to procTypeToProcessor, breaks the caller's contract and ends
-// the program through an assertion.
+// lists them all. Every operation is a pure function. A code outside
+// FIRST_PROCESSOR..LAST_PROCESSOR, or an unknown id given to procTypeToProcessor,
+// breaks the caller's contract and ends the program through an assertion.
 #ifndef ZV_TABLES_MGPROC_H
 #define ZV_TABLES_MGPROC_H
 
 #include <cstdint>
 #include <string>
 
-typedef uint8_t ProcessorType;  // processor code, 1..139
+typedef uint8_t ProcessorType;  // processor code, FIRST_PROCESSOR..LAST_PROCESSOR
 typedef uint8_t CoreFamily;     // 1..4, below
 
 constexpr CoreFamily CORE_MIRROW = 1;   // 14-bit program words

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,17 @@ static std::vector<std::string> cellsOf(const std::string& line) {
   return cells;
 }
 
+static std::string sourceFile(const std::string& path) {
+  std::ifstream in(std::string(ZV_SOURCE_DIR) + "/" + path);
+  EXPECT_TRUE(in.good()) << path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // The body rows of the table whose header row starts with `header`.
 static std::vector<std::vector<std::string>> tableAfter(const std::string& header) {
-  std::ifstream in(std::string(ZV_SOURCE_DIR) + "/docs/processors.md");
-  EXPECT_TRUE(in.good());
+  std::istringstream in(sourceFile("docs/processors.md"));
   std::vector<std::vector<std::string>> rows;
   std::string line;
   bool inTable = false;
@@ -64,11 +73,11 @@ static std::string hex(uint32_t value, int digits) {
 
 TEST(ProcessorDoc, DeviceTableMatchesTheCode) {
   std::vector<std::vector<std::string>> rows = tableAfter("| Code | Name |");
-  ASSERT_EQ(rows.size(), 139u);
+  ASSERT_EQ(rows.size(), LAST_PROCESSOR - FIRST_PROCESSOR + 1u) << "one row per device";
   for (size_t i = 0; i < rows.size(); ++i) {
     const std::vector<std::string>& r = rows[i];
     ASSERT_EQ(r.size(), 9u);
-    ProcessorType p = static_cast<ProcessorType>(i + 1);
+    ProcessorType p = static_cast<ProcessorType>(FIRST_PROCESSOR + i);
     SCOPED_TRACE(r[0]);
     EXPECT_EQ(number(r[0]), p);
     EXPECT_EQ(r[1], processorName(p));
@@ -105,4 +114,37 @@ TEST(ProcessorDoc, FamilyTableMatchesTheCode) {
     EXPECT_EQ(number(r[5]), maxProgramAddress(p));
     EXPECT_EQ(number(r[6]), maxDataAddress(p));
   }
+}
+
+// The text around the tables: the count and range of codes (here and in the
+// README), each family's name prefix and the worked example of the scheme.
+TEST(ProcessorDoc, ProseMatchesTheCode) {
+  const std::string doc = sourceFile("docs/processors.md");
+  const std::string count = std::to_string(LAST_PROCESSOR - FIRST_PROCESSOR + 1);
+  EXPECT_NE(doc.find("know " + count + " devices"), std::string::npos);
+  EXPECT_NE(doc.find("processor code (" + std::to_string(FIRST_PROCESSOR) + " to " +
+                     std::to_string(LAST_PROCESSOR) + ")"),
+            std::string::npos);
+  EXPECT_NE(sourceFile("README.md").find("the " + count + " devices"), std::string::npos);
+
+  for (CoreFamily family = CORE_MIRROW; family <= CORE_HALVERN; ++family) {
+    std::smatch prefix;
+    const std::string name = familyName(family);
+    ASSERT_TRUE(std::regex_search(doc, prefix, std::regex("([A-Z0-9]+) \\(" + name + "\\)")))
+        << "no prefix for " << name;
+    for (uint32_t code = FIRST_PROCESSOR; code <= LAST_PROCESSOR; ++code) {
+      ProcessorType p = static_cast<ProcessorType>(code);
+      if (processorFamily(p) != family) continue;
+      EXPECT_EQ(std::string(processorName(p)).substr(0, prefix.length(1)), prefix[1])
+          << "a " << name << " device's name starts with " << prefix[1];
+    }
+  }
+
+  std::smatch example;
+  ASSERT_TRUE(std::regex_search(
+      doc, example, std::regex("code (\\d+) is the (\\w+) device (\\w+) with id (0x[0-9A-F]+)")));
+  ProcessorType p = static_cast<ProcessorType>(number(example[1]));
+  EXPECT_EQ(example[2], familyName(processorFamily(p)));
+  EXPECT_EQ(example[3], processorName(p));
+  EXPECT_EQ(example[4], hex(processorToProcType(p), 4));
 }

@@ -1,5 +1,7 @@
 // The processor table against the device groups, the family geometry and the
-// lookups' invariants.
+// lookups' round trips. Every code is in exactly one group: a new device joins
+// the group of its values or opens one. The rules that every row keeps (name,
+// id, banks, program reach) are in processor_rules_test.cpp.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -74,14 +76,12 @@ static FamilyGeometry familyGeometry(CoreFamily family) {
 
 TEST(ProcessorTable, EveryCodeHasItsGroupsGeometry) {
   std::set<int> seen;
-  int perFamily[5] = {};
   for (const DeviceGroup& group : deviceGroups()) {
     FamilyGeometry family = familyGeometry(group.family);
     for (int code : group.codes) {
       SCOPED_TRACE(code);
       ProcessorType p = static_cast<ProcessorType>(code);
       EXPECT_TRUE(seen.insert(code).second);
-      ++perFamily[group.family];
       EXPECT_EQ(processorFamily(p), group.family);
       EXPECT_EQ(programMemorySize(p), group.programSize);
       EXPECT_EQ(numCodePages(p), group.pages);
@@ -93,11 +93,6 @@ TEST(ProcessorTable, EveryCodeHasItsGroupsGeometry) {
       EXPECT_EQ(dataBankSize(p), family.bankSize);
       EXPECT_EQ(maxProgramAddress(p), family.maxProgram);
       EXPECT_EQ(maxDataAddress(p), family.maxData);
-      // The page count is the program size over the page size, rounded up.
-      EXPECT_EQ(numCodePages(p), (programMemorySize(p) + family.pageSize - 1) / family.pageSize);
-      if (code != 18) {
-        EXPECT_EQ(dataMemorySize(p), numDataBanks(p) * dataBankSize(p));
-      }
       // GPR starts at the group's offset in every bank.
       for (uint32_t bank = 0; bank < group.banks; ++bank) {
         uint32_t base = bank * family.bankSize;
@@ -111,13 +106,10 @@ TEST(ProcessorTable, EveryCodeHasItsGroupsGeometry) {
       }
     }
   }
-  EXPECT_EQ(seen.size(), 139u);
-  EXPECT_EQ(*seen.begin(), 1);
-  EXPECT_EQ(*seen.rbegin(), 139);
-  EXPECT_EQ(perFamily[CORE_MIRROW], 87);
-  EXPECT_EQ(perFamily[CORE_QUENBY], 11);
-  EXPECT_EQ(perFamily[CORE_TARSEL], 34);
-  EXPECT_EQ(perFamily[CORE_HALVERN], 7);
+  // Every code of the table is in exactly one group.
+  EXPECT_EQ(seen.size(), LAST_PROCESSOR - FIRST_PROCESSOR + 1u);
+  EXPECT_EQ(*seen.begin(), FIRST_PROCESSOR);
+  EXPECT_EQ(*seen.rbegin(), LAST_PROCESSOR);
 }
 
 TEST(ProcessorTable, UnevenGeometry) {
@@ -154,8 +146,7 @@ TEST(ProcessorTable, BanksAndGprByFamily) {
 
 TEST(ProcessorTable, IdsAndNamesRoundTrip) {
   std::set<uint16_t> ids;
-  std::set<std::string> names;
-  for (int code = 1; code <= 139; ++code) {
+  for (int code = FIRST_PROCESSOR; code <= LAST_PROCESSOR; ++code) {
     SCOPED_TRACE(code);
     ProcessorType p = static_cast<ProcessorType>(code);
     uint16_t id = processorToProcType(p);
@@ -164,21 +155,15 @@ TEST(ProcessorTable, IdsAndNamesRoundTrip) {
     EXPECT_EQ(procTypeToProcessor(id), p);
     EXPECT_EQ(procTypeToProcessor(0xABCD0000u | id), p);  // bits 16..31 ignored
     EXPECT_TRUE(isKnownProcType(0xFFFF0000u | id));
-    EXPECT_EQ(id >> 12, processorFamily(p));  // the family shows in the id
 
-    std::string name = processorName(p);
-    EXPECT_TRUE(names.insert(name).second);
-    EXPECT_GE(name.size(), 5u);
-    EXPECT_LE(name.size(), 8u);
-    for (char c : name) EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) << name;
     ProcessorType found = 0;
-    EXPECT_EQ(processorFromName(name, found), 1);
+    EXPECT_EQ(processorFromName(processorName(p), found), 1);
     EXPECT_EQ(found, p);
   }
-  // Exactly the 139 ids are known.
+  // Exactly the table's ids are known.
   int known = 0;
   for (uint32_t id = 0; id <= 0xFFFF; ++id) known += isKnownProcType(id) ? 1 : 0;
-  EXPECT_EQ(known, 139);
+  EXPECT_EQ(known, LAST_PROCESSOR - FIRST_PROCESSOR + 1);
 }
 
 TEST(ProcessorTable, NameLookupFoldsOnlyAsciiLetters) {
@@ -206,8 +191,11 @@ TEST(ProcessorTable, NameLookupFoldsOnlyAsciiLetters) {
 }
 
 TEST(ProcessorTable, UnknownIdsAreRejected) {
-  const uint32_t unknown[] = {0x0000, 0x0001, 0x1000, 0x3000, 0x108C,
-                              0x3101, 0x2001, 0x5001, 0xFFFF};
+  std::vector<uint32_t> unknown = {0x0000, 0x0001, 0x1000, 0x3000, 0x3101, 0x2001, 0x5001, 0xFFFF};
+  // The first code past the table, in every family.
+  for (uint32_t family = CORE_MIRROW; family <= CORE_HALVERN; ++family) {
+    unknown.push_back(family * 0x1000u + LAST_PROCESSOR + 1u);
+  }
   for (uint32_t id : unknown) EXPECT_FALSE(isKnownProcType(id)) << std::hex << id;
 }
 
@@ -215,7 +203,7 @@ using ProcessorTableDeathTest = ::testing::Test;
 
 TEST(ProcessorTableDeathTest, ContractViolationsEndTheProgram) {
   EXPECT_DEATH(processorFamily(0), "mgproc");
-  EXPECT_DEATH(programMemorySize(140), "mgproc");
+  EXPECT_DEATH(programMemorySize(LAST_PROCESSOR + 1), "mgproc");
   EXPECT_DEATH(isGpr(255, 0), "mgproc");
   EXPECT_DEATH(procTypeToProcessor(0x1000), "mgproc");
 }
