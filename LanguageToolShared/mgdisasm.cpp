@@ -34,6 +34,7 @@ char sText[4][kDisassemblyRoom + 1];
 
 // Every mnemonic left-justified in 10 columns (a longer one as it is), blank
 // to 16 characters so that it is copied whole in one step.
+// Saves measuring and padding a name per word; guarded by bench/vostrum_bench.sh.
 struct PaddedName {
   char text[16];
   uint8_t length;  // the name's length, at least 10
@@ -60,6 +61,7 @@ const PaddedName& paddedName(InstructionId id) {
 }
 
 // "0x0" to "0xff": the text of every operand below 256, most operands.
+// Saves formatting most operands digit by digit; guarded by bench/vostrum_bench.sh.
 struct ByteTexts {
   char text[256][4];
   uint8_t length[256];

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
 
   // The command line; a fault has printed the usage line and ends without a summary.
   CodArgs args;
-  if (!parseCodArgs(argc, argv, args)) return 1;
+  if (!parseCodArgs(argc, argv, args)) exitWithoutSummary(1);
   if (args.cNoListing && args.cPageLengthGiven)
     reportWarning("main()", "no listing file generated: /n switch ignored");
 

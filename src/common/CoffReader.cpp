@@ -80,7 +80,8 @@ class ImageReader {
 
   // Points `p` at the `count` bytes at image offset `offset`: at the image in
   // memory, or at `scratch` once they are read from the stream into it. False
-  // unless all arrive.
+  // unless all arrive. Records are then converted from it in runs. Saves a
+  // copy of every part of an image read whole; guarded by bench/zorvik_bench.sh.
   bool view(uint64_t offset, uint64_t count, std::vector<uint8_t>& scratch, const uint8_t*& p) {
     if (!fits(offset, count)) return false;
     if (!cIn) {
@@ -101,7 +102,8 @@ class ImageReader {
 
 // Walks symbol-table entries back to back in an image's bytes, each read as
 // it stands: the table is built straight from the bytes rather than zeroed
-// first and overwritten.
+// first and overwritten. Saves zero-filling the table and converting each
+// entry; guarded by bench/zorvik_bench.sh.
 struct EntryBytes {
   using iterator_category = std::forward_iterator_tag;
   using value_type = SymEntry;

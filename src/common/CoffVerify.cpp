@@ -24,7 +24,8 @@ class Verifier {
     ZV_ASSERT(cCoff.cSymbols.size() == cCoff.cAuxKinds.size());
     // A sound image, as every linked output is, is seen in one walk of its
     // symbols; the checks below then walk it again only to report its faults
-    // in their order.
+    // in their order. Saves a walk per check over a sound image; guarded by
+    // bench/zorvik_bench.sh and bench/vostrum_bench.sh.
     if (symbolsSound() && sectionOffsetsSound()) {
       checkRelocs();
       checkLines();
@@ -56,7 +57,8 @@ class Verifier {
   // The section numbers a symbol may have, marked in a table by number from
   // the lowest: those in use and the three special ones, so that each
   // symbol's number is checked by one look. Numbers outside n_scnum's 16 bits
-  // match no symbol.
+  // match no symbol. Saves a map search per symbol; guarded by
+  // bench/zorvik_bench.sh and bench/vostrum_bench.sh.
   void markSections() {
     int lowest = N_DEBUG;
     int highest = N_UNDEF;
@@ -81,7 +83,8 @@ class Verifier {
 
   // A string table whose offsets stay within a few bytes an entry (as every
   // table read or merged does) has its offsets marked in a table by offset;
-  // a sparse one is searched.
+  // a sparse one is searched. Saves a table search per name; guarded by
+  // bench/zorvik_bench.sh and bench/vostrum_bench.sh.
   void markOffsets() {
     const StringTbl& strings = cCoff.cStringTbl;
     if (strings.empty()) return;
@@ -183,7 +186,8 @@ class Verifier {
   }
 
   // The text of a bad line entry is made only for a fault: a large program has
-  // a million entries and none wrong.
+  // a million entries and none wrong. Saves building a string per entry;
+  // guarded by bench/zorvik_bench.sh and bench/vostrum_bench.sh.
   void lineFault(const std::string& section, size_t j, const char* field) {
     fault(", section '" + section + "' line[" + std::to_string(j) + "] has an invalid " + field +
           ".");

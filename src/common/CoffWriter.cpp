@@ -51,6 +51,7 @@ bool recordsAreFileBytes() {
 
 // One numbered section with what the image's maps hold for it, looked up once
 // for the measure, the layout and the writer together.
+// Saves a map search per part and section; guarded by bench/zorvik_bench.sh.
 struct Section {
   int number = 0;
   const std::string* name = nullptr;

@@ -1,7 +1,6 @@
 #include "Console.h"
 
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -10,9 +9,12 @@
 #include "Reporter.h"
 
 namespace {
-void outOfMemory() {
+// Runs when an allocation fails, so it allocates nothing: the text goes
+// through the stream's existing buffer, and the run ends like any other, through
+// the reporter's exit handler (by default std::exit, status 1).
+[[noreturn]] void outOfMemory() {
   std::cerr << "out of memory" << std::endl;
-  std::exit(1);
+  exitWithoutSummary(1);
 }
 }  // namespace
 

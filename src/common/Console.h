@@ -8,7 +8,8 @@
 
 // Re-binds the error stream to standard output's buffer, so every message,
 // banner and summary lands on standard output in program order; an allocation
-// that fails from here on ends the program with "out of memory" and status 1.
+// that fails from here on prints "out of memory" and ends the run with status 1
+// through the reporter's exit handler (exitWithoutSummary).
 // A write beyond the file-size limit fails as a write (the signal it would
 // raise is ignored).
 void setUpConsole();

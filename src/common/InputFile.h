@@ -22,7 +22,8 @@ class InputFile {
   bool isOpen() const { return cFd >= 0; }
   // The descriptor, still without waiting: reads of a regular file never wait.
   int fd() const { return cFd; }
-  // The file's status when it was opened: its length and identity.
+  // The file's status when it was opened: its length and identity. Saves a
+  // second stat per object read whole; guarded by bench/zorvik_bench.sh.
   const struct stat& status() const { return cStatus; }
   uint64_t size() const { return static_cast<uint64_t>(cStatus.st_size); }
   // True when the open failed because no file has the name (nothing else

@@ -21,6 +21,9 @@ std::list<std::string> split(const std::string& text, char separator);
 // True when a character was taken and no quote is left open.
 bool readToken(std::istream& in, std::string& token);
 
+// The value with its four bytes in reverse order. No program calls it: the
+// COFF records are read and written little-endian through ByteOrder.h, and
+// the COD reader reads its big-endian fields byte by byte (getBe32).
 uint32_t swapBytes(uint32_t value);
 
 // "0x" and 2 x width lower-case digits; width outside 1..4 gives "<NaN>".

@@ -1,7 +1,8 @@
 // An input file read into memory in one go, with the identity it was opened
 // with. The linker reads every object this way while it looks for them, so
 // that a file is opened once, its name looked up once, and the check that no
-// output replaces an input needs no second look at it.
+// output replaces an input needs no second look at it. Saves an open, a stat
+// and a stream's reads per object; guarded by bench/zorvik_bench.sh.
 #ifndef ZV_COMMON_WHOLEFILE_H
 #define ZV_COMMON_WHOLEFILE_H
 

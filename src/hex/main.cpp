@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
 
   // The command line; a fault has printed its text and ends without a summary.
   HexArgs args;
-  if (!parseHexArgs(argc, argv, args)) return 1;
+  if (!parseHexArgs(argc, argv, args)) exitWithoutSummary(1);
 
   // The linked COFF file; the reader has reported why it could not be read.
   std::unique_ptr<Coff> coff = Coff::makeMapped(args.cCoffName);

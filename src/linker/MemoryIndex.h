@@ -8,7 +8,10 @@
 //
 // The memories of one kind never share an address (each is checked before it
 // goes in), so ordered by start they are ordered by end as well, and the ones
-// that meet a new range lie next to each other in that order.
+// that meet a new range lie next to each other in that order. The index keeps
+// pointers to the elements of the Linker's std::list, which never move and are
+// never erased. Saves a scan of the earlier memories per declaration; guarded
+// by bench/zorvik_memories_bench.sh.
 #ifndef ZV_LINKER_MEMORYINDEX_H
 #define ZV_LINKER_MEMORYINDEX_H
 

@@ -77,7 +77,9 @@ static_assert(fieldsInsideWord(), "every field fits its word");
 
 // A Field type's bits, ready for the word: the value shifted right by `down`
 // then left by `up`, under `mask`. A zero mask marks a type that needs more
-// than its field written.
+// than its field written. With patchHalvernFields, saves a call, the row's
+// checks and the general bit writer per plain field; guarded by
+// bench/zorvik_bench.sh.
 struct WordField {
   uint16_t mask;
   uint8_t down;

@@ -89,9 +89,12 @@ const Row* findRow(const Row (&rows)[kLastRelocType], const reloc& entry,
   return checkSymbolIndex(symbols, entry, message) ? &rows[type - 1] : nullptr;
 }
 
-// The bit writer behind Linker::patchBits, inline so that the patchers write
-// their fields without a call: bits srcBegin .. srcBegin+width-1 of the value
-// into bits dstBegin .. of the word at rawOffset, never past the data.
+// The bit writer of every patcher (patchField, writeBuiltWords, Halvern's
+// doPatchHalvern): bits srcBegin .. srcBegin+width-1 of the value into bits
+// dstBegin .. of the word at rawOffset, never past the data. Inline, so that a
+// field is written without a call. Linker::patchBits is this writer under the
+// Linker's name, for the tests of its contract. Saves a call and a write per
+// bit; guarded by bench/zorvik_bench.sh.
 inline void checkBitInside(const Data& d, uint32_t bitPos) { ZV_ASSERT(bitPos < 8*d.size()); }
 
 inline void writeBits(Data& data, uint32_t rawOffset, uint32_t value, uint16_t srcBegin,

@@ -1,6 +1,7 @@
 // Relocation checking and patching: the Tarsel call-target check, the walk
 // over every relocation entry of every input section, the dispatch to the
-// family patchers (Patch<Family>.cpp) and the bit writer they all use.
+// family patchers (Patch<Family>.cpp), and the bit writer's operations that
+// its tests call (the patchers write through writeBits, PatchSupport.h).
 //
 // Files, sections and entries are visited in input order, section-number
 // order and file order; the first failure ends the walk with the file and the
@@ -117,6 +118,9 @@ int Linker::patchSection(FileKey file, Coff& coff, const std::string& scnName,
   Data noData;  // a section without contents (udata): every entry lies outside
   const auto raw = coff.cRawData.find(scnName);
   Data& data = raw != coff.cRawData.end() ? raw->second : noData;
+  // Halvern's plain fields go through their own walk while no trace is on.
+  // Saves a dispatch and a row's checks per entry; guarded by
+  // bench/zorvik_bench.sh.
   static const int& tracing = traceLevelRef("Linker::patchSections");
   const bool fields = cFamily == CORE_HALVERN && !tracing;
   for (size_t i = 0; i < relocs.size(); ++i) {

@@ -1,7 +1,10 @@
 // One walk of a symbol table for every phase of the linker: the entry after a
 // symbol is its auxiliary entry exactly when the reader took it as one, as
 // the image's cAuxKinds records. A symbol whose n_numaux promises an entry the
-// reader did not take has none.
+// reader did not take has none. The tests of an entry's kind are inline, and
+// the walk reads the kinds apart from the entries past them. Saves a call and
+// a bound check per entry in every symbol phase; guarded by
+// bench/zorvik_bench.sh.
 #ifndef ZV_LINKER_SYMBOLWALK_H
 #define ZV_LINKER_SYMBOLWALK_H
 

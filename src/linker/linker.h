@@ -155,6 +155,11 @@ class Linker {
                     const StringTbl& strings, std::string& message);
   int doPatchMirrow(Data& data, const reloc& entry, const std::vector<SymEntry>& symbols,
                     const StringTbl& strings, std::string& message);
+  // The bit writer's contract as Linker operations, called only by its tests
+  // (tests/linker/relocations_test.cpp): patchBits is writeBits
+  // (PatchSupport.h), which the patchers call themselves, inline, so that the
+  // patch loop makes no call per field; setBit sets or clears one bit under the
+  // same bound check.
   static void patchBits(Data& data, uint32_t rawOffset, uint32_t value, uint16_t srcBegin,
                         uint16_t dstBegin, uint16_t width);
   static void setBit(Data& data, uint32_t bitPos, int value);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <string>
 
+#include "Console.h"
 #include "Reporter.h"
 #include "coff_test_util.h"
 
@@ -17,6 +20,9 @@ struct Ended {
 
 void throwEnded(int code) { throw Ended{code}; }
 void returnAtOnce(int) {}
+// Ends the process with the status moved by 40, so that the status shows the
+// handler ran.
+void exitMarked(int code) { std::_Exit(40 + code); }
 
 class ReporterExit : public ::testing::Test {
  protected:
@@ -81,6 +87,17 @@ TEST_F(ReporterExit, AHandlerThatReturnsEndsTheProcessWithAnAbort) {
   setExitHandler(returnAtOnce);
   setQuiet(1);
   EXPECT_EXIT(exitWithSummary(0), ::testing::KilledBySignal(SIGABRT), "");
+}
+
+// The out-of-memory end of a run passes its status to the handler as well.
+TEST_F(ReporterExit, AFailedAllocationEndsThroughTheHandler) {
+  EXPECT_EXIT(
+      {
+        setUpConsole();
+        setExitHandler(exitMarked);
+        std::get_new_handler()();
+      },
+      ::testing::ExitedWithCode(41), "");
 }
 
 }  // namespace
