@@ -1,7 +1,8 @@
 #include "TextHelpers.h"
 
-#include <cstdio>
 #include <ctime>
+
+#include "HexDigits.h"
 
 bool isAsciiAlnum(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -114,10 +115,9 @@ uint32_t swapBytes(uint32_t v) {
 std::string toHex(uint32_t value, int width) {
   static const uint32_t masks[] = {0xFFu, 0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
   if (width < 1 || width > 4) return "<NaN>";
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%0*lx", 2 * width,
-                static_cast<unsigned long>(value & masks[width - 1]));
-  return buf;
+  char text[10] = {'0', 'x'};
+  char* end = putHexDigits(text + 2, value & masks[width - 1], 2 * width);
+  return std::string(text, end);
 }
 
 std::string localTimeText(uint32_t stamp) {
