@@ -54,7 +54,7 @@ struct ByteTexts {
   char text[256][4];
   uint8_t length[256];
 
-  ByteTexts() : text{} {
+  constexpr ByteTexts() : text{}, length{} {
     for (uint32_t i = 0; i < 256; ++i) {
       text[i][0] = '0';
       text[i][1] = 'x';
@@ -63,17 +63,14 @@ struct ByteTexts {
   }
 };
 
-const ByteTexts& byteTexts() {
-  static const ByteTexts table;
-  return table;
-}
+constexpr ByteTexts kByteTexts;
 
 // The operand text as it is written: "0x" and the lower-case digits of the
 // value without leading zeros, "," before every operand but the first, "???"
 // for a missing one.
 class OperandText {
  public:
-  explicit OperandText(char* out) : cOut(out), cAt(out), cBytes(byteTexts()) {}
+  explicit OperandText(char* out) : cOut(out), cAt(out), cBytes(kByteTexts) {}
 
   void value(uint32_t value) {
     separate();

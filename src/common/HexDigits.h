@@ -49,7 +49,7 @@ constexpr const char* digits() {
 }
 
 // The digits `value` needs without leading zeros: 1 (for 0) to 8.
-inline int significantDigits(uint32_t value) {
+constexpr int significantDigits(uint32_t value) {
 #if defined(__GNUC__)
   return (32 - __builtin_clz(value | 1) + 3) / 4;
 #else
@@ -81,7 +81,7 @@ inline char* putHexBytes(char* out, uint32_t value) {
 // The digits of `value` without leading zeros, zero-filled to at least
 // `minDigits` (1 to 8): never fewer than the value needs, so at most 8.
 template <HexCase Case = HexCase::kLower>
-inline char* putHexDigits(char* out, uint32_t value, int minDigits = 1) {
+constexpr char* putHexDigits(char* out, uint32_t value, int minDigits = 1) {
   int count = hexdigits::significantDigits(value);
   if (count < minDigits) count = minDigits;
   for (int i = count - 1; i >= 0; --i, value >>= 4) out[i] = hexdigits::digits<Case>()[value & 0xF];

@@ -10,8 +10,8 @@
 namespace {
 
 // Values at the edges of every digit count.
-const uint32_t kValues[] = {0,          1,          0xF,        0x10,     0xFF,      0x100,
-                            0xABC,      0xFFFF,     0x10000,    0xFEDCBA, 0xFFFFFF,  0x1000000,
+const uint32_t kValues[] = {0,          1,          0xF,        0x10,       0xFF,      0x100,
+                            0xABC,      0xFFFF,     0x10000,    0xFEDCBA,   0xFFFFFF,  0x1000000,
                             0x12345678, 0x9ABCDEF0, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000};
 
 std::string printed(const char* format, uint32_t value, int width = 0) {
