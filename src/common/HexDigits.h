@@ -80,6 +80,8 @@ inline char* putHexBytes(char* out, uint32_t value) {
 
 // The digits of `value` without leading zeros, zero-filled to at least
 // `minDigits` (1 to 8): never fewer than the value needs, so at most 8.
+// Usable in constant expressions, so that tables of texts can be built at
+// compile time (the disassembler's operands below 256).
 template <HexCase Case = HexCase::kLower>
 constexpr char* putHexDigits(char* out, uint32_t value, int minDigits = 1) {
   int count = hexdigits::significantDigits(value);
