@@ -3,20 +3,10 @@
 #include <cstring>
 
 #include "Assert.h"
+#include "HexDigits.h"
 #include "mginstset.h"
 
 namespace {
-
-// The bits up to the highest set one; 1 for 0, which still shows one digit.
-int significantBits(uint32_t value) {
-#if defined(__GNUC__)
-  return 32 - __builtin_clz(value | 1);
-#else
-  int bits = 1;
-  while (bits < 32 && (value >> bits) != 0) ++bits;
-  return bits;
-#endif
-}
 
 // The position of the lowest set bit of a non-zero field.
 int lowestBit(uint16_t field) {
@@ -66,32 +56,25 @@ struct ByteTexts {
   char text[256][4];
   uint8_t length[256];
 
-  ByteTexts() {
-    static const char kDigits[] = "0123456789abcdef";
-    for (int i = 0; i < 256; ++i) {
+  constexpr ByteTexts() : text{}, length{} {
+    for (uint32_t i = 0; i < 256; ++i) {
       text[i][0] = '0';
       text[i][1] = 'x';
-      text[i][2] = kDigits[i < 16 ? i : i >> 4];
-      text[i][3] = kDigits[i & 0xF];
-      length[i] = i < 16 ? 3 : 4;
+      length[i] = static_cast<uint8_t>(putHexDigits(text[i] + 2, i) - text[i]);
     }
   }
 };
 
-const ByteTexts& byteTexts() {
-  static const ByteTexts table;
-  return table;
-}
+constexpr ByteTexts kByteTexts;
 
 // The operand text as it is written: "0x" and the lower-case digits of the
 // value without leading zeros, "," before every operand but the first, "???"
 // for a missing one.
 class OperandText {
  public:
-  explicit OperandText(char* out) : cOut(out), cAt(out), cBytes(byteTexts()) {}
+  explicit OperandText(char* out) : cOut(out), cAt(out), cBytes(kByteTexts) {}
 
   void value(uint32_t value) {
-    static const char kDigits[] = "0123456789abcdef";
     separate();
     if (value < 256) {
       std::memcpy(cAt, cBytes.text[value], 4);
@@ -100,9 +83,7 @@ class OperandText {
     }
     *cAt++ = '0';
     *cAt++ = 'x';
-    const int digits = (significantBits(value) + 3) / 4;
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) cAt[i] = kDigits[value & 0xF];
-    cAt += digits;
+    cAt = putHexDigits(cAt, value);
   }
 
   void unknown() {

@@ -3,7 +3,7 @@
 #include "mginst.h"
 
 #include "Assert.h"
-#include "mgfold.h"
+#include "TextHelpers.h"
 #include "mginstset.h"
 
 static const char* const kMnemonics[INSTR_PAGESEL] = {
@@ -116,7 +116,7 @@ int isTwoWordInstruction(InstructionId id, CoreFamily family) {
 int instructionFromName(const std::string& name, InstructionId& id, CoreFamily family) {
   const InstrSet& set = instructionSet(family);
   for (size_t i = 0; i < set.cCount; ++i) {
-    if (equalsFoldingAscii(name, instructionName(set.cDescs[i].cId))) {
+    if (equalsIgnoringAsciiCase(name, instructionName(set.cDescs[i].cId))) {
       id = set.cDescs[i].cId;
       return 1;
     }

@@ -1,7 +1,7 @@
 #include "mgproc.h"
 
 #include "Assert.h"
-#include "mgfold.h"
+#include "TextHelpers.h"
 
 // Geometry that the whole family shares.
 struct FamilyGeometry {
@@ -210,7 +210,7 @@ bool isKnownProcType(uint32_t procType) { return processorOfId(procType) != 0; }
 
 int processorFromName(const std::string& name, ProcessorType& processor) {
   for (uint32_t code = FIRST_PROCESSOR; code <= LAST_PROCESSOR; ++code) {
-    if (equalsFoldingAscii(name, kProcessors[code - FIRST_PROCESSOR].cName)) {
+    if (equalsIgnoringAsciiCase(name, kProcessors[code - FIRST_PROCESSOR].cName)) {
       processor = static_cast<ProcessorType>(code);
       return 1;
     }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "HexDigits.h"
+
 namespace {
 
 // Rows gather up to this many bytes before they go to the file in one write.
@@ -25,39 +27,9 @@ constexpr std::array<char, kFileColumn> blankRow() {
 }
 constexpr std::array<char, kFileColumn> kBlankRow = blankRow();
 
-// "00" to "ff": the two lower-case hex digits of every byte.
-struct HexPairs {
-  char digits[256][2];
-
-  constexpr HexPairs() : digits{} {
-    const char hex[] = "0123456789abcdef";
-    for (int i = 0; i < 256; ++i) {
-      digits[i][0] = hex[i >> 4];
-      digits[i][1] = hex[i & 0xF];
-    }
-  }
-};
-constexpr HexPairs kHexPairs;
-
-// The `Bytes` low bytes of `value` as hex digits, highest first.
-template <int Bytes>
-void putHex(char* out, uint32_t value) {
-  for (int i = Bytes - 1; i >= 0; --i, value >>= 8)
-    std::memcpy(out + 2 * i, kHexPairs.digits[value & 0xFF], 2);
-}
-
 // Most rows after a source line's first leave the source and file empty.
 void putText(char* out, std::string_view text) {
   if (!text.empty()) std::memcpy(out, text.data(), text.size());
-}
-
-// The digits of `value` zero-filled to 6: 6, 7 or 8 of them.
-size_t addressDigits(char* out, uint32_t value) {
-  static const char kDigits[] = "0123456789abcdef";
-  size_t length = 6;
-  while (length < 8 && (value >> (4 * length)) != 0) ++length;
-  for (size_t i = length; i-- > 0; value >>= 4) out[i] = kDigits[value & 0xF];
-  return length;
 }
 
 // `text`, then blanks up to `width`.
@@ -116,8 +88,8 @@ void ListingWriter::codeRow(uint32_t address, uint16_t value, std::string_view d
     // Every column in its place: the fields go into a row of blanks.
     char* out = room(kFileColumn + file.size() + 1);
     std::memcpy(out, kBlankRow.data(), kFileColumn);
-    putHex<3>(out, address);
-    putHex<2>(out + kValueColumn, value);
+    putHexBytes<3>(out, address);
+    putHexBytes<2>(out + kValueColumn, value);
     putText(out + kDisassemblyColumn, disassembly);
     putText(out + kSourceColumn, source);
     putText(out + kFileColumn, file);
@@ -130,9 +102,10 @@ void ListingWriter::codeRow(uint32_t address, uint16_t value, std::string_view d
 
 void ListingWriter::wideCodeRow(uint32_t address, uint16_t value, std::string_view disassembly,
                                 std::string_view source, std::string_view file) {
+  // The address zero-filled to 6 digits: 6, 7 or 8 of them.
   char digits[8], valueDigits[4];
-  const size_t length = addressDigits(digits, address);
-  putHex<2>(valueDigits, value);
+  const size_t length = static_cast<size_t>(putHexDigits(digits, address, 6) - digits);
+  putHexBytes<2>(valueDigits, value);
   row(std::string_view(digits, length), std::string_view(valueDigits, 4), disassembly, source,
       file);
 }

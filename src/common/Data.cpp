@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Assert.h"
+#include "HexDigits.h"
 
 void Data::ReleaseBytes::operator()(uint8_t* p) const {
   if (cMapLength)
@@ -94,11 +95,12 @@ void Data::append(const Data& other) {
 }
 
 void Data::print(std::ostream& os) const {
-  static const char digits[] = "0123456789abcdef";
+  char digits[2];
   for (uint32_t i = 0; i < cSize; ++i) {
     if (i != 0 && i % 4 == 0) os << ' ';
     if (i != 0 && i % 32 == 0) os << '\n';
-    os << digits[cBytes[i] >> 4] << digits[cBytes[i] & 0xF];
+    putHexByte(digits, cBytes[i]);
+    os << digits[0] << digits[1];
   }
   os << '\n';
 }

@@ -1,7 +1,9 @@
 #include "TextHelpers.h"
 
-#include <cstdio>
 #include <ctime>
+
+#include "HexDigits.h"
+#include "NumberReader.h"
 
 bool isAsciiAlnum(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -28,37 +30,10 @@ int digitValue(char c) {
   return 36;
 }
 
-namespace {
-
-// strtoul over 32 bits: white space, a sign, for base 16 an optional 0x prefix,
-// then digits; overflow saturates, a minus sign negates modulo 2^32.
-uint32_t convert(const std::string& s, std::string::size_type i, int base) {
-  while (i < s.size() && isAsciiSpace(s[i])) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (base == 16 && i + 2 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
-      digitValue(s[i + 2]) < 16) {
-    i += 2;
-  }
-  uint64_t value = 0;
-  bool overflow = false;
-  for (; i < s.size() && digitValue(s[i]) < base; ++i) {
-    value = value * base + digitValue(s[i]);
-    if (value > 0xFFFFFFFFull) {
-      overflow = true;
-      value = 0xFFFFFFFFull;
-    }
-  }
-  if (overflow) return 0xFFFFFFFFu;
-  uint32_t v = static_cast<uint32_t>(value);
-  return negative ? static_cast<uint32_t>(0u - v) : v;
-}
-
-}  // namespace
-
 uint32_t toNumber(const std::string& text) {
-  if (text.size() >= 3 && (text[1] == 'x' || text[1] == 'X')) return convert(text, 2, 16);
-  return convert(text, 0, 10);
+  uint64_t value = 0;
+  readNumber(text, kCLibraryNumber, value);
+  return static_cast<uint32_t>(value);
 }
 
 std::string quote(const std::string& text) { return "\"" + text + "\""; }
@@ -114,10 +89,9 @@ uint32_t swapBytes(uint32_t v) {
 std::string toHex(uint32_t value, int width) {
   static const uint32_t masks[] = {0xFFu, 0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
   if (width < 1 || width > 4) return "<NaN>";
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%0*lx", 2 * width,
-                static_cast<unsigned long>(value & masks[width - 1]));
-  return buf;
+  char text[10] = {'0', 'x'};
+  char* end = putHexDigits(text + 2, value & masks[width - 1], 2 * width);
+  return std::string(text, end);
 }
 
 std::string localTimeText(uint32_t stamp) {

@@ -8,7 +8,8 @@
 #include <string>
 
 // Hexadecimal when the text has at least 3 characters and the second is 'x' or
-// 'X' (digits from the third), else decimal; converts as the 32-bit strtoul does.
+// 'X' (digits from the third), else decimal; converts as the 32-bit strtoul does
+// (kCLibraryNumber, NumberReader.h).
 uint32_t toNumber(const std::string& text);
 
 std::string quote(const std::string& text);    // adds '"' before and after

@@ -4,6 +4,7 @@
 #include <list>
 
 #include "Args.h"
+#include "NumberReader.h"
 #include "Reporter.h"
 #include "TextHelpers.h"
 
@@ -19,16 +20,18 @@ bool fault(const char* message) {
   return false;
 }
 
-// "BBBB-EEEE": two numbers, the second not below the first.
+// "BBBB-EEEE": two numbers (decimal, or "0x" and hex digits, within 32 bits),
+// the second not below the first.
 bool readRange(const std::string& text, AddrRange& range) {
   std::list<std::string> pieces = split(text, '-');
   if (pieces.size() != 2) return false;
-  uint32_t start = 0, end = 0;
-  if (!readRangeNumber(pieces.front(), start) || !readRangeNumber(pieces.back(), end)) {
+  uint64_t start = 0, end = 0;
+  if (!readNumber(pieces.front(), kAddressNumber, start) ||
+      !readNumber(pieces.back(), kAddressNumber, end)) {
     return false;
   }
   if (end < start) return false;
-  range = AddrRange(start, end);
+  range = AddrRange(static_cast<uint32_t>(start), static_cast<uint32_t>(end));
   return true;
 }
 
@@ -52,25 +55,6 @@ std::string hexUsageText() {
          "          0xBBBB is the beginning program memory address of a range to include\n"
          "          0xEEEE is the ending program memory address of a range to include\n"
          "   If no /r option is present, all rom sections will be included.\n";
-}
-
-bool readRangeNumber(const std::string& text, uint32_t& value) {
-  std::string::size_type i = 0;
-  unsigned base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    i = 2;
-  }
-  if (i >= text.size()) return false;
-  uint64_t v = 0;
-  for (; i < text.size(); ++i) {
-    int d = digitValue(text[i]);
-    if (d >= static_cast<int>(base)) return false;
-    v = v * base + static_cast<unsigned>(d);
-    if (v > 0xFFFFFFFFull) return false;
-  }
-  value = static_cast<uint32_t>(v);
-  return true;
 }
 
 bool parseHexArgs(int argc, char** argv, HexArgs& args) {

@@ -27,7 +27,4 @@ bool parseHexArgs(int argc, char** argv, HexArgs& args);
 // The five usage lines, each ending in a line feed.
 std::string hexUsageText();
 
-// A /r bound: decimal digits, or "0x"/"0X" and hexadecimal digits, within 32 bits.
-bool readRangeNumber(const std::string& text, uint32_t& value);
-
 #endif

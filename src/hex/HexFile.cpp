@@ -7,26 +7,10 @@
 #include <cstring>
 
 #include "Assert.h"
+#include "HexDigits.h"
 #include "OsPath.h"
 
 namespace {
-
-// The two upper-case hexadecimal digits of every byte value.
-struct DigitPairs {
-  char c[256][2];
-};
-
-constexpr DigitPairs makeDigitPairs() {
-  DigitPairs d{};
-  const char digits[] = "0123456789ABCDEF";
-  for (int b = 0; b < 256; ++b) {
-    d.c[b][0] = digits[b >> 4];
-    d.c[b][1] = digits[b & 0xF];
-  }
-  return d;
-}
-
-constexpr DigitPairs kDigitPairs = makeDigitPairs();
 
 // Room for the longest record: ':', 4 + 255 + 1 bytes as two digits, line feed.
 const size_t kLongestRecord = 1 + 2 * (4 + 255 + 1) + 1;
@@ -34,10 +18,8 @@ const size_t kBufferSize = size_t(1) << 16;
 // ':', count, address, type, 16 data bytes and checksum as digits, line feed.
 const size_t kFullRecord = 1 + 2 * (4 + 16 + 1) + 1;
 
-char* putByte(char* p, uint8_t b) {
-  std::memcpy(p, kDigitPairs.c[b], 2);
-  return p + 2;
-}
+// A byte as two upper-case digits, as the records write every byte.
+char* putByte(char* p, uint8_t b) { return putHexByte<HexCase::kUpper>(p, b); }
 
 // The digits of eight bytes, their sum added to `sum`. The sum takes the
 // bytes as one 64-bit word, whatever its byte order: pairs of bytes are added

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "NameHint.h"
+#include "NumberReader.h"
 #include "linker.h"
 #include "mgproc.h"
 
@@ -17,9 +19,10 @@ namespace {
 bool isFillName(const std::string& name, uint64_t most) {
   const std::string prefix = ".fill_";
   if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
-  if (name[prefix.size()] == '0' || name.size() - prefix.size() > 19) return false;
-  if (name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) return false;
-  return std::stoull(name.substr(prefix.size())) <= most;
+  if (name[prefix.size()] == '0') return false;
+  uint64_t number = 0;
+  return readNumber(std::string_view(name).substr(prefix.size()), kDecimalNumber, number) &&
+         number <= most;
 }
 
 // Inputs built for a whole family rather than one processor carry this flag.

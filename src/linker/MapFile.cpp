@@ -56,6 +56,7 @@
 
 #include "Banner.h"
 #include "Descriptors.h"
+#include "HexDigits.h"
 #include "MapSort.h"
 #include "MapSymbols.h"
 #include "Reporter.h"
@@ -150,32 +151,11 @@ char* putFile(char* p, std::string_view file) {
   return p + std::max(file.size(), kNameWidth);
 }
 
-// The two lower-case hex digits of every byte.
-struct HexPairs {
-  char text[256][2];
-  constexpr HexPairs() : text() {
-    const char digits[] = "0123456789abcdef";
-    for (int b = 0; b < 256; ++b) {
-      text[b][0] = digits[b >> 4];
-      text[b][1] = digits[b & 0xF];
-    }
-  }
-};
-constexpr HexPairs kHexPairs;
-
-// The value's low 24 bits as six lower-case hex digits (hex3's digits), a byte
-// at a time.
-void putHexDigits(char* p, uint32_t value) {
-  std::memcpy(p, kHexPairs.text[(value >> 16) & 0xFF], 2);
-  std::memcpy(p + 2, kHexPairs.text[(value >> 8) & 0xFF], 2);
-  std::memcpy(p + 4, kHexPairs.text[value & 0xFF], 2);
-}
-
-// "  0x" and the six digits: hex3's text right-aligned in ten columns.
+// "  0x" and the value's low 24 bits as six lower-case digits: hex3's text
+// right-aligned in ten columns.
 char* putHex3(char* p, uint32_t value) {
   std::memcpy(p, "  0x", 4);
-  putHexDigits(p + 4, value);
-  return p + 10;
+  return putHexBytes<3>(p + 4, value);
 }
 
 // Bytes per program location of the executable's processor.
@@ -310,7 +290,7 @@ void writeSymbolTable(TextWriter& out, const char* title, const SymbolTable& sym
       char* p = text.room(r.name.size() + file.size() + 2 * kNameWidth + MiddleColumns::kSize + 1);
       p = putName(p, r.name);
       std::memcpy(p, middle.text(r.location, r.storage), MiddleColumns::kSize);
-      putHexDigits(p + MiddleColumns::kDigitsAt, r.address);
+      putHexBytes<3>(p + MiddleColumns::kDigitsAt, r.address);
       p = putFile(p + MiddleColumns::kSize, file);
       *p++ = '\n';
       text.endRow(p);
