@@ -58,7 +58,8 @@ TEST(OutputFile, ReplacesTheFileANameLeadsTo) {
        },
        {"out", "sub"},
        0644},
-      {"a dangling link", [](const TempDir& t) { ::symlink("made", t.file("out").c_str()); },
+      {"a dangling link",
+       [](const TempDir& t) { ::symlink("made", t.file("out").c_str()); },
        {"made", "out"},
        0644},
       {"a file with a second name",
@@ -90,9 +91,7 @@ TEST(OutputFile, ReplacesTheFileANameLeadsTo) {
   ::umask(mask);
 }
 
-TEST(OutputFile, ADeviceIsWrittenInPlace) {
-  ASSERT_TRUE(writeWhole("/dev/null", "new"));
-}
+TEST(OutputFile, ADeviceIsWrittenInPlace) { ASSERT_TRUE(writeWhole("/dev/null", "new")); }
 
 // Without root's rights: a file the user may not write is refused (a rename
 // would pass over it), and a writable file in a folder that takes no new file
