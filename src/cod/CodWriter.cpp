@@ -6,6 +6,9 @@
 //
 // Every table is packed into 512-byte blocks: a record goes into the current
 // block while it fits wholly, else it opens the next one.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -14,7 +17,7 @@
 
 #include "Assert.h"
 #include "Cod.h"
-#include "OsPath.h"
+#include "OutputFile.h"
 #include "Reporter.h"
 #include "Trace.h"
 
@@ -259,7 +262,15 @@ bool Cod::write() const {
   // the file, outlives its close on every path. Saves a write per block;
   // guarded by bench/vostrum_bench.sh.
   std::vector<char> buffer(size_t(1) << 18);
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(osPath(name).c_str(), "wb"));
+  // The stream takes the output's descriptor; the output, made first, drops
+  // the file on every path but the last.
+  OutputFile output;
+  std::unique_ptr<std::FILE, FileCloser> file;
+  if (output.open(name)) {
+    const int fd = output.release();
+    file.reset(::fdopen(fd, "wb"));
+    if (!file) ::close(fd);
+  }
   if (!file) {
     reportError("Cod::write()", "Could not open Cod file '" + name + "' for writing.");
     return false;
@@ -306,7 +317,7 @@ bool Cod::write() const {
   if (!put("debug msg")) return false;
 
   // Everything has been handed over; a failing close still loses data.
-  if (std::fclose(file.release()) != 0) {
+  if (std::fclose(file.release()) != 0 || !output.commit()) {
     reportError("Cod::write()", "Could not write Cod file '" + name + "'.");
     return false;
   }

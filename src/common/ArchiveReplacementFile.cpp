@@ -50,7 +50,7 @@ ReplacementFile::ReplacementFile(const std::string& target, Links links, Sync sy
 ReplacementFile::~ReplacementFile() {
   if (cOut.is_open()) cOut.close();
   if (cFd >= 0) ::close(cFd);
-  if (!cTempPath.empty()) unlink(cTempPath.c_str());
+  // cTemp removes the new file unless commit() put it in place.
 }
 
 bool ReplacementFile::targetStatus(struct stat& st) const {
@@ -64,11 +64,9 @@ bool ReplacementFile::open() {
                                            : cLinks == Links::replace && S_ISLNK(st.st_mode);
     if (!replaceable) return false;
   }
-  std::string templ = directoryOf(cTarget) + ".zvlib-XXXXXX";
-  cFd = mkstemp(&templ[0]);
+  cFd = cTemp.create(directoryOf(cTarget) + ".zvlib-XXXXXX");
   if (cFd < 0) return false;
-  cTempPath = templ;
-  cOut.open(cTempPath, std::ios::out | std::ios::binary | std::ios::trunc);
+  cOut.open(cTemp.path(), std::ios::out | std::ios::binary | std::ios::trunc);
   return cOut.is_open();
 }
 
@@ -81,8 +79,7 @@ bool ReplacementFile::commit() {
   ok = ok && (cSync == Sync::none || syncFd(cFd));
   ok = ::close(cFd) == 0 && ok;
   cFd = -1;
-  if (!ok || std::rename(cTempPath.c_str(), cTarget.c_str()) != 0) return false;
-  cTempPath.clear();
+  if (!ok || !cTemp.renameOver(cTarget)) return false;
   if (cSync == Sync::toDisk) syncDirectory(directoryOf(cTarget));
   return true;
 }

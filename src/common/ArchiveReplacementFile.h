@@ -1,6 +1,7 @@
 // The file a library (or an extracted member) is written to: a new file beside
 // the target, which takes the target's place only once it is complete and on
-// disk. Until commit() has put it there, destroying it removes it, so a failed
+// disk. Until commit() has put it there, destroying it removes it, and so do
+// an interrupt and an early exit (TemporaryFile), so a failed or interrupted
 // write leaves the old file as it was and no temporary file behind.
 #ifndef ZV_COMMON_ARCHIVEREPLACEMENTFILE_H
 #define ZV_COMMON_ARCHIVEREPLACEMENTFILE_H
@@ -10,6 +11,8 @@
 
 #include <fstream>
 #include <string>
+
+#include "TemporaryFile.h"
 
 class ReplacementFile {
  public:
@@ -48,8 +51,8 @@ class ReplacementFile {
   std::string cTarget;
   Links cLinks;
   Sync cSync;
-  std::string cTempPath;
-  int cFd = -1;  // the new file, held open to set its mode and flush it
+  TemporaryFile cTemp;  // removed on failure, interrupt or exit
+  int cFd = -1;         // the new file, held open to set its mode and flush it
   std::ofstream cOut;
 };
 

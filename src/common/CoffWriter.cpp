@@ -23,8 +23,9 @@
 #include "Assert.h"
 #include "ByteOrder.h"
 #include "Coff.h"
+#include "FdStreamBuf.h"
 #include "NameWalk.h"
-#include "OsPath.h"
+#include "OutputFile.h"
 #include "Reporter.h"
 #include "TextHelpers.h"
 #include "Trace.h"
@@ -471,16 +472,15 @@ int Coff::write(std::ostream& file, uint32_t base) const {
 int Coff::write() const {
   const Parts parts = measure(*this);
   if (!canWrite(*this, parts)) return 0;
-  std::ofstream out;
-  out.rdbuf()->pubsetbuf(nullptr, 0);  // each part goes straight to the file
-  out.open(osPath(cCoffName), std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) {
+  OutputFile file;
+  if (!file.open(cCoffName)) {
     reportError("Coff::write()", "Could not open Coff file '" + cCoffName + "' for writing.");
     return 0;
   }
+  FdStreamBuf buffer(file.fd());  // each part goes straight to the file
+  std::ostream out(&buffer);
   if (!writeImage(*this, parts, out, 0)) return 0;
-  out.close();
-  if (out.fail()) {
+  if (!file.commit()) {
     reportError("Coff::write()", "Coff file '" + cCoffName + "' could not write string.");
     return 0;
   }

@@ -1,46 +1,24 @@
 #include "TextWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdarg>
 
 #include "Assert.h"
-#include "OsPath.h"
 
 namespace {
 constexpr size_t kBufferSize = size_t(1) << 16;
 }  // namespace
 
-TextWriter::~TextWriter() {
-  if (cFile) std::fclose(cFile);
-}
-
-bool TextWriter::open(const std::string& name) { return openFile(name, false); }
-
-bool TextWriter::openInPlace(const std::string& name) { return openFile(name, true); }
-
-bool TextWriter::openFile(const std::string& name, bool inPlace) {
-  ZV_ASSERT(cFile == nullptr);
+bool TextWriter::open(const std::string& name) {
+  ZV_ASSERT(!cFile.isOpen());
   cName = name;
   cBuffer.clear();
   cBuffer.reserve(kBufferSize);
-  cWritten = 0;
-  cInPlace = inPlace;
-  if (inPlace) {
-    int fd = ::open(osPath(name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0 && (cFile = ::fdopen(fd, "w")) == nullptr) ::close(fd);
-  } else {
-    cFile = std::fopen(osPath(name).c_str(), "w");
-  }
-  cFailed = cFile == nullptr;
-  if (cFile) std::setvbuf(cFile, nullptr, _IONBF, 0);  // the buffer is ours
-  return cFile != nullptr;
+  cFailed = !cFile.open(name);
+  return !cFailed;
 }
 
 void TextWriter::write(std::string_view text) {
-  ZV_ASSERT(cFile != nullptr);
+  ZV_ASSERT(cFile.isOpen());
   if (cFailed) return;
   if (cBuffer.size() + text.size() > kBufferSize) flushBuffer();
   if (text.size() >= kBufferSize) {
@@ -51,8 +29,7 @@ void TextWriter::write(std::string_view text) {
 }
 
 void TextWriter::put(std::string_view text) {
-  if (!cFailed && std::fwrite(text.data(), 1, text.size(), cFile) != text.size()) cFailed = true;
-  cWritten += text.size();
+  if (!cFailed && !cFile.write(text.data(), text.size())) cFailed = true;
 }
 
 void TextWriter::print(const char* format, ...) {
@@ -81,25 +58,11 @@ void TextWriter::flushBuffer() {
   cBuffer.clear();
 }
 
-namespace {
-// Cuts a regular file to `length`; other files (a terminal, a pipe) have no
-// length to cut.
-bool cutTo(std::FILE* file, uint64_t length) {
-  struct stat st;
-  int fd = ::fileno(file);
-  if (::fstat(fd, &st) != 0) return false;
-  if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) == length) return true;
-  return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
-}
-}  // namespace
-
 bool TextWriter::close() {
-  if (!cFile) return false;
+  if (!cFile.isOpen()) return false;
   flushBuffer();
-  bool ok = !cFailed && std::fflush(cFile) == 0 && !std::ferror(cFile);
-  if (ok && cInPlace) ok = cutTo(cFile, cWritten);
-  if (std::fclose(cFile) != 0) ok = false;
-  cFile = nullptr;
+  const bool ok = !cFailed && cFile.commit();
+  if (!ok) cFile.discard();
   cFailed = !ok;
   return ok;
 }

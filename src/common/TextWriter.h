@@ -8,32 +8,28 @@
 //   out.print("%-24s %#08x\n", name.c_str(), address);
 //   if (!out.close()) ...                          // "Could not write ..."
 //
-// Line ends are written as given ('\n'). A writer destroyed while open closes
-// its file without a word (failure paths only).
+// Line ends are written as given ('\n'). The file is an OutputFile: the text
+// goes to a temporary beside it that close() puts in its place, so a failed
+// write leaves the previous file. A writer destroyed while open drops the
+// temporary without a word (failure paths only).
 #ifndef ZV_COMMON_TEXTWRITER_H
 #define ZV_COMMON_TEXTWRITER_H
 
-#include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "OutputFile.h"
 
 class TextWriter {
  public:
   TextWriter() = default;
-  ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // Creates (or empties) the file `name`, the name as the user wrote it; false
+  // Opens the file `name`, the name as the user wrote it, to be replaced; false
   // when it cannot be opened for writing (a directory, a missing folder, no
   // permission). The writer must not be open already.
   bool open(const std::string& name);
-  // As open, but a file that exists is written over from its start and cut to
-  // the written length by close, rather than emptied first: emptying a large
-  // file that the system may still be writing out to disk waits for that, and
-  // an emptied file is written out again once closed.
-  bool openInPlace(const std::string& name);
   const std::string& name() const { return cName; }
 
   void write(std::string_view text);
@@ -48,22 +44,19 @@ class TextWriter {
   void
   print(const char* format, ...);
 
-  // Flushes and closes; false when the file was never opened or any write, the
-  // flush or the close failed since open.
+  // Flushes, closes and puts the file in place; false when the file was never
+  // opened or any write, the flush, the close or the rename failed since open.
   bool close();
   // True after a failed open or a failed write.
   bool failed() const { return cFailed; }
 
  private:
-  bool openFile(const std::string& name, bool inPlace);
   void put(std::string_view text);
   void flushBuffer();
 
-  std::FILE* cFile = nullptr;
+  OutputFile cFile;
   std::string cName;
-  std::string cBuffer;    // text not yet handed to the file
-  uint64_t cWritten = 0;  // bytes handed to the file
-  bool cInPlace = false;  // close cuts the file to cWritten
+  std::string cBuffer;  // text not yet handed to the file
   bool cFailed = false;
 };
 

@@ -33,10 +33,10 @@ bool beyond16Bits(HexFormat format, uint32_t address) {
 // A range's last byte address must fit 32 bits, so that the walk cannot wrap.
 void checkRange(const HexRange& r) { ZV_ASSERT(uint64_t(r.cStart) + r.size() <= 0x100000000ull); }
 
-// The fatal end of a 16-bit format; the file keeps the records written before.
-// Kept out of doLinearAddressRecord, which runs before every record.
-[[noreturn]] void addressTooHigh(HexFile& file) {
-  file.flush();
+// The fatal end of a 16-bit format: the exit drops the files being written,
+// and the previous ones stay. Kept out of doLinearAddressRecord, which runs
+// before every record.
+[[noreturn]] void addressTooHigh() {
   reportFatal("Hex::doLinearAddressRecord()",
               "Selected hex format does not support byte addresses above 64kb; use INHX32 format!");
 }
@@ -98,10 +98,7 @@ bool Hex::writeSplitFiles() {
   const std::string highName = cFileBaseName + ".hxh";
   HexFile low, high;
   if (!low.open(lowName)) return openFailed(lowName);
-  if (!high.open(highName)) {
-    low.close();
-    return openFailed(highName);
-  }
+  if (!high.open(highName)) return openFailed(highName);  // the low file is dropped
   writeWordRecords(low, high);
   const bool lowOk = closeChecked(low, lowName);
   const bool highOk = closeChecked(high, highName);
@@ -117,9 +114,6 @@ void Hex::writeWordRecords(HexFile& low, HexFile& high) {
     uint32_t w = r.cStart / 2;
     const uint32_t size = r.size();
     for (uint32_t i = 0; i < size && low.good() && high.good();) {
-      // The check ends the program with the low file; the high file's records
-      // must reach it first.
-      if (beyond16Bits(INHX8S, w)) high.flush();
       doLinearAddressRecord(low, w, INHX8S, first);
       doLinearAddressRecord(high, w, INHX8S, first);
       first = false;
@@ -139,7 +133,7 @@ void Hex::writeWordRecords(HexFile& low, HexFile& high) {
 
 void Hex::doLinearAddressRecord(HexFile& file, uint32_t address, HexFormat format, bool first) {
   if (first) gLastLinearAddress = address;
-  if (beyond16Bits(format, address)) addressTooHigh(file);
+  if (beyond16Bits(format, address)) addressTooHigh();
   if (format == INHX32 && (first || address / 0x10000 != gLastLinearAddress / 0x10000)) {
     gLastLinearAddress = address;
     file.linearAddressRecord(address / 0x10000);

@@ -1,14 +1,9 @@
 #include "HexFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "Assert.h"
 #include "HexDigits.h"
-#include "OsPath.h"
 
 namespace {
 
@@ -35,17 +30,11 @@ char* putEightBytes(char* p, const uint8_t* bytes, unsigned& sum) {
 
 }  // namespace
 
-HexFile::~HexFile() {
-  if (cFd >= 0) ::close(cFd);
-}
-
 bool HexFile::open(const std::string& name) {
   ZV_ASSERT(!isOpen());
-  do {
-    cFd = ::open(osPath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (cFd < 0 && errno == EINTR);
+  const bool opened = cFile.open(name);
   startBuffer();
-  return cFd >= 0;
+  return opened;
 }
 
 void HexFile::openInMemory(std::string& text) {
@@ -143,22 +132,17 @@ bool HexFile::writeAll(const char* p, size_t n) {
     cMemory->append(p, n);
     return true;
   }
-  while (n) {
-    const ssize_t done = ::write(cFd, p, n);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    p += done;
-    n -= static_cast<size_t>(done);
-  }
-  return true;
+  return cFile.write(p, n);
 }
 
 bool HexFile::close() {
   if (!isOpen()) return false;
   flush();
   bool ok = !cFailed;
-  if (cFd >= 0 && ::close(cFd) != 0) ok = false;
-  cFd = -1;
+  if (cFile.isOpen()) {
+    ok = ok && cFile.commit();
+    if (!ok) cFile.discard();
+  }
   cMemory = nullptr;
   return ok;
 }

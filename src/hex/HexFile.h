@@ -14,14 +14,17 @@
 #include <memory>
 #include <string>
 
+#include "OutputFile.h"
+
 class HexFile {
  public:
   HexFile() = default;
-  ~HexFile();  // closes a file that is still open (failure paths only)
   HexFile(const HexFile&) = delete;
   HexFile& operator=(const HexFile&) = delete;
 
-  // Creates (or empties) the file for writing; false when that fails.
+  // Opens the file to be replaced (an OutputFile: the records go to a
+  // temporary beside it that close() puts in its place, and a file still open
+  // when the writer goes is dropped); false when that fails.
   bool open(const std::string& name);
   // Appends the records to `text` instead of a file; `text` outlives the writer.
   void openInMemory(std::string& text);
@@ -32,22 +35,22 @@ class HexFile {
   // An extended linear address record carrying the upper 16 address bits.
   void linearAddressRecord(uint32_t upper);
   void endRecord();
-  // Hands the buffered records on (before the program may end).
-  void flush();
 
   bool good() const { return isOpen() && !cFailed; }
-  // Flushes and closes; false when any write, the flush or the close failed.
+  // Flushes, closes and puts the file in place; false when any write, the
+  // flush, the close or the rename failed (the previous file then stays).
   bool close();
 
  private:
-  bool isOpen() const { return cFd >= 0 || cMemory != nullptr; }
+  void flush();  // hands the buffered records on
+  bool isOpen() const { return cFile.isOpen() || cMemory != nullptr; }
   void startBuffer();
   void fullDataRecord(uint32_t address, const uint8_t* bytes);
   void record(uint8_t type, uint32_t address, const uint8_t* bytes, uint32_t count,
               uint32_t stride);
   bool writeAll(const char* p, size_t n);
 
-  int cFd = -1;                    // the file, or -1
+  OutputFile cFile;                // the file, unless in memory
   std::string* cMemory = nullptr;  // the text in memory, or null
   bool cFailed = false;
   std::unique_ptr<char[]> cBuffer;  // records not yet handed on

@@ -324,7 +324,7 @@ std::string kindName(uint8_t kind) { return std::string(kindWord(kind)); }
 
 int MapFile::write(const std::string& name, const Coff& output, uint32_t totalProgramMemory) {
   TextWriter out;
-  if (!out.openInPlace(name)) {
+  if (!out.open(name)) {
     reportError("MapFile::write()", "Could not open map file '" + name + "' for writing.");
     return 0;
   }
@@ -356,7 +356,7 @@ int MapFile::write(const std::string& name, const Coff& output, uint32_t totalPr
 int Linker::writeErrorMapFile() {
   if (cMapFile.empty()) return 1;
   TextWriter out;
-  if (!out.openInPlace(cMapFile)) {
+  if (!out.open(cMapFile)) {
     reportError("Linker::writeErrorMapFile()",
                 "Could not open map file '" + cMapFile + "' for writing.");
     return 0;

@@ -218,6 +218,7 @@ TEST_F(Pellund, AddressesAround64Kb) {
                                      half(memory, 0)}});
 }
 
+// The fatal end puts no file in place, and leaves no temporary.
 TEST_F(Pellund, AddressAbove64KbIsFatalInTheSixteenBitFormats) {
   const std::string fatal =
       "Error - Selected hex format does not support byte addresses above 64kb; use INHX32 "
@@ -228,7 +229,7 @@ TEST_F(Pellund, AddressAbove64KbIsFatalInTheSixteenBitFormats) {
     RunResult r = runProgram(PELLUND_EXE, {"/a", "INHX8M", "prog.cof"}, dir->path());
     EXPECT_EQ(r.out, banner() + fatal + summary(1));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(dir->read("prog.hex"), ":10FFF000303132333435363738393A3B3C3D3E3F89\n");
+    EXPECT_EQ(dir->list(), std::vector<std::string>{"prog.cof"});
   }
   {
     // Byte addresses 0x1FFF0 to 0x2000F: word addresses 0xFFF8 to 0x10007.
@@ -237,8 +238,7 @@ TEST_F(Pellund, AddressAbove64KbIsFatalInTheSixteenBitFormats) {
     RunResult r = runProgram(PELLUND_EXE, {"/a", "INHX8S", "prog.cof"}, dir->path());
     EXPECT_EQ(r.out, banner() + fatal + summary(1));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(dir->read("prog.hxl"), ":08FFF80060626466686A6C6EC9\n");
-    EXPECT_EQ(dir->read("prog.hxh"), ":08FFF80061636567696B6D6FC1\n");
+    EXPECT_EQ(dir->list(), std::vector<std::string>{"prog.cof"});
   }
 }
 
@@ -550,9 +550,12 @@ TEST_F(Pellund, HexFileThatCannotBeWrittenFailsWithStatus1) {
     EXPECT_EQ(r.out, banner() + "Error - " + error + "\n" + summary(1));
     EXPECT_EQ(r.status, 1);
     if (std::string(c.format) == "INHX8S") {
-      // The low file was created first; it is complete only when the high file
-      // could be opened.
-      EXPECT_EQ(dir->read("prog.hxl").empty(), !c.full);
+      // The low file is put in place, complete, only when the high file could
+      // be opened.
+      if (c.full) {
+        EXPECT_FALSE(dir->read("prog.hxl").empty());
+      }
+      EXPECT_EQ(dir->exists("prog.hxl"), c.full);
     }
   }
 }

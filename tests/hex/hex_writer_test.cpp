@@ -214,14 +214,16 @@ TEST_F(HexWriter, FileThatCannotBeCreatedIsReported) {
   }
 }
 
-TEST_F(HexWriter, SecondInhx8sFileThatCannotBeCreatedLeavesAnEmptyLowFile) {
+TEST_F(HexWriter, SecondInhx8sFileThatCannotBeCreatedLeavesThePreviousLowFile) {
   add(0, bytesFrom(0, 2));
+  cDir.write("img.hxl", "old\n");
   ASSERT_EQ(mkdir(cDir.file("img.hxh").c_str(), 0700), 0);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(cHex.write(INHX8S));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Error - Could not open hex file '" + cDir.file("img.hxh") + "' for writing.\n");
-  EXPECT_EQ(cDir.read("img.hxl"), "");
+  EXPECT_EQ(cDir.read("img.hxl"), "old\n");
+  EXPECT_EQ(cDir.list(), (std::vector<std::string>{"img.hxh", "img.hxl"}));
 }
 
 TEST_F(HexWriter, FailedWriteIsReportedNotTakenForSuccess) {
@@ -241,18 +243,20 @@ TEST_F(HexWriter, FailedWriteIsReportedNotTakenForSuccess) {
 
 using HexWriterDeathTest = HexWriter;
 
+// The fatal end leaves the previous files as they were and no temporary.
 TEST_F(HexWriterDeathTest, AddressAbove64KbIsFatalInTheSixteenBitFormats) {
+  for (const char* ext : {".hex", ".hxl", ".hxh"}) cDir.write(std::string("img") + ext, ext);
   add(0xFFF8, bytesFrom(0, 16));
   EXPECT_EXIT(cHex.write(INHX8M), testing::ExitedWithCode(255),
               "Selected hex format does not support byte addresses above 64kb; use INHX32 "
               "format!");
-  EXPECT_EQ(cDir.read("img.hex"), ":08FFF8000001020304050607E5\n");
 
   cHex.cRanges.clear();
   add(0x20000, bytesFrom(0, 2));
   EXPECT_EXIT(cHex.write(INHX8S), testing::ExitedWithCode(255), "use INHX32 format!");
-  EXPECT_EQ(cDir.read("img.hxl"), "");
-  EXPECT_EQ(cDir.read("img.hxh"), "");
+  for (const char* ext : {".hex", ".hxl", ".hxh"})
+    EXPECT_EQ(cDir.read(std::string("img") + ext), ext);
+  EXPECT_EQ(cDir.list(), (std::vector<std::string>{"img.hex", "img.hxh", "img.hxl"}));
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+#include "OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "Assert.h"
+#include "OsPath.h"
+#include "SameFile.h"
+
+namespace {
+
+std::string directoryOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The permission bits a new file gets from open(..., 0666).
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+void OutputFile::discard() {
+  if (cFd >= 0) ::close(cFd);
+  cFd = -1;
+  cReleased = false;
+  cTemp.remove();
+}
+
+bool OutputFile::open(const std::string& name) {
+  ZV_ASSERT(!isOpen());
+  const std::string path = osPath(name);
+  cTarget = linkedPath(path);
+  struct stat st;
+  if (::lstat(cTarget.c_str(), &st) != 0) {
+    // No file yet: a temporary where the directory takes one.
+    return openTemporary(newFileMode()) || openInPlace(path);
+  }
+  if (!S_ISREG(st.st_mode)) return openInPlace(path);
+  // A file the user may not write fails as writing it in place does.
+  if (::access(cTarget.c_str(), W_OK) != 0) return openInPlace(path);
+  return openTemporary(st.st_mode & 0777) || openInPlace(path);
+}
+
+bool OutputFile::openTemporary(mode_t mode) {
+  cFd = cTemp.create(directoryOf(cTarget) + ".zvout-XXXXXX");
+  if (cFd < 0) return false;
+  if (::fchmod(cFd, mode) == 0) return true;
+  discard();
+  return false;
+}
+
+bool OutputFile::openInPlace(const std::string& path) {
+  do {
+    cFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (cFd < 0 && errno == EINTR);
+  return cFd >= 0;
+}
+
+int OutputFile::release() {
+  ZV_ASSERT(cFd >= 0);
+  cReleased = true;
+  return std::exchange(cFd, -1);
+}
+
+bool OutputFile::write(const void* data, size_t n) {
+  ZV_ASSERT(cFd >= 0);
+  const char* p = static_cast<const char*>(data);
+  while (n) {
+    const ssize_t done = ::write(cFd, p, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    p += done;
+    n -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+bool OutputFile::commit() {
+  ZV_ASSERT(isOpen());
+  bool ok = true;
+  if (cFd >= 0) ok = ::close(cFd) == 0;
+  cFd = -1;
+  cReleased = false;
+  if (!cTemp.made()) return ok;
+  if (ok && cTemp.renameOver(cTarget)) return true;
+  discard();
+  return false;
+}
