@@ -209,6 +209,8 @@ void print(std::ostream& os, const LocalGroup& r);
 void print(std::ostream& os, const DebugMsg& r);
 void print(std::ostream& os, const Block& r);
 
+class OutputFile;
+
 class Cod {
  public:
   Cod() = default;
@@ -241,6 +243,10 @@ class Cod {
   bool preWrite();
   // Creates the file and writes it; false after a reported failure.
   bool write() const;
+  // As write(), but the complete file is left in `output` for the caller to
+  // put in place (with the listing); writeFailed() reports a commit that fails.
+  bool write(OutputFile& output) const;
+  bool writeFailed() const;
   // The file name the Cod is written under.
   std::string fileName() const;
 

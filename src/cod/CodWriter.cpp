@@ -256,15 +256,24 @@ bool Cod::writeBlockList(std::FILE* file, const std::string& name, const std::li
 }
 
 bool Cod::write() const {
+  OutputFile output;
+  return write(output) && (output.commit() || writeFailed());
+}
+
+bool Cod::writeFailed() const {
+  reportError("Cod::write()", "Could not write Cod file '" + fileName() + "'.");
+  return false;
+}
+
+bool Cod::write(OutputFile& output) const {
   const std::string name = fileName();
   // The blocks go to the file in writes of up to 256 KB (each table is flushed
   // at its end): a large file is thousands of blocks. The buffer, made before
   // the file, outlives its close on every path. Saves a write per block;
   // guarded by bench/vostrum_bench.sh.
   std::vector<char> buffer(size_t(1) << 18);
-  // The stream takes the output's descriptor; the output, made first, drops
-  // the file on every path but the last.
-  OutputFile output;
+  // The stream takes the output's descriptor; the output, the caller's,
+  // drops the file on every path but the last.
   std::unique_ptr<std::FILE, FileCloser> file;
   if (output.open(name)) {
     const int fd = output.release();
@@ -317,9 +326,6 @@ bool Cod::write() const {
   if (!put("debug msg")) return false;
 
   // Everything has been handed over; a failing close still loses data.
-  if (std::fclose(file.release()) != 0 || !output.commit()) {
-    reportError("Cod::write()", "Could not write Cod file '" + name + "'.");
-    return false;
-  }
+  if (std::fclose(file.release()) != 0 || !output.finish()) return writeFailed();
   return true;
 }

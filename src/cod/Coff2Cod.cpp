@@ -17,6 +17,7 @@
 #include "Banner.h"
 #include "FileSpec.h"
 #include "OsPath.h"
+#include "OutputFile.h"
 #include "Reporter.h"
 #include "SameFile.h"
 #include "ScnAddr.h"
@@ -270,4 +271,14 @@ void Coff2Cod::createSymbols(const Coff& coff) {
     addSymbol(Symbol(cut(Symbol::MAX_LENGTH), type, static_cast<int>(s.n_value & 0xFFFF)));
     addLongSymbol(LongSymbol(cut(LongSymbol::MAX_LENGTH), type, s.n_value));
   }
+}
+
+bool Coff2Cod::writeOutputs() {
+  OutputFile cod;
+  if (!write(cod)) return false;
+  const OutputFile* failed = commitAll({&cod, &cListFile.file()});
+  if (!failed) return true;
+  if (failed == &cod) return writeFailed();
+  reportError("Coff2Cod::writeOutputs()", "Could not write list file '" + cListName + "'.");
+  return false;
 }

@@ -66,6 +66,11 @@ class Coff2Cod : public Cod {
   // Returns this converter, or null after a reported error.
   Coff2Cod* convert(const Coff& coff, int pageLength, bool noListing);
 
+  // Writes the COD file, then puts it and the listing in place together, so
+  // that an interrupt or a failure leaves both new or both as they were.
+  // False after a reported failure. Runs after preWrite.
+  bool writeOutputs();
+
   void setDirectoryInfo(const Coff& coff);
   bool createRawDataAndMemoryMap(const Coff& coff);
   bool createSourceFileInfo(const Coff& coff);

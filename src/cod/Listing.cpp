@@ -282,7 +282,7 @@ bool Coff2Cod::createListFile(const Coff& coff) {
   // that comes to lie at the same address.
   cSymbolScan.reset();
   cScannedCoff = nullptr;
-  if (!cListFile.close()) {
+  if (!cListFile.finish()) {
     reportError(origin, "Could not write list file '" + cListName + "'.");
     return false;
   }

@@ -57,9 +57,9 @@ bool ListingWriter::open(const std::string& name) {
   return cFile.open(name);
 }
 
-bool ListingWriter::close() {
+bool ListingWriter::finish() {
   handOver();
-  return cFile.close();
+  return cFile.finish();
 }
 
 char* ListingWriter::room(size_t size) {

@@ -24,7 +24,9 @@ class ListingWriter {
   // Creates the file; false when it cannot be opened (as TextWriter::open).
   bool open(const std::string& name);
   // Hands the rows over, then flushes and closes; false when any write failed.
-  bool close();
+  // The complete file is left for its owner to put in place (file()).
+  bool finish();
+  OutputFile& file() { return cFile.file(); }
 
   // A row of one code word at `address`; a source line's later words leave
   // the source and file empty.

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   Coff2Cod converter;
   if (!converter.convert(*coff, args.cPageLength, args.cNoListing)) exitWithSummary(1);
 
-  // The Cod is complete: number its blocks, then write it.
-  if (!converter.preWrite() || !converter.write()) exitWithSummary(1);
+  // The Cod is complete: number its blocks, then write it; it and the listing
+  // replace the previous files together.
+  if (!converter.preWrite() || !converter.writeOutputs()) exitWithSummary(1);
   exitWithSummary(0);
 }

@@ -23,6 +23,7 @@
 #include "Data.h"
 #include "StringTbl.h"
 
+class OutputFile;
 class WholeFile;
 
 class Coff {
@@ -100,6 +101,11 @@ class Coff {
   void fixupAuxFcns();
   // Writes the file cCoffName. 1 on success, 0 after a reported failure.
   int write() const;
+  // As write(), but the complete file is left in `file` for the caller to put
+  // in place (with the outputs written beside it); writeFailed() reports a
+  // commit that fails.
+  int write(OutputFile& file) const;
+  int writeFailed() const;
   // Writes the image at absolute position `base` of `file`; the stream is left
   // just after the image. 1 on success, 0 after a reported failure.
   int write(std::ostream& file, uint32_t base) const;

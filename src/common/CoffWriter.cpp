@@ -470,9 +470,13 @@ int Coff::write(std::ostream& file, uint32_t base) const {
 }
 
 int Coff::write() const {
+  OutputFile file;
+  return write(file) && (file.commit() || writeFailed());
+}
+
+int Coff::write(OutputFile& file) const {
   const Parts parts = measure(*this);
   if (!canWrite(*this, parts)) return 0;
-  OutputFile file;
   if (!file.open(cCoffName)) {
     reportError("Coff::write()", "Could not open Coff file '" + cCoffName + "' for writing.");
     return 0;
@@ -480,9 +484,10 @@ int Coff::write() const {
   FdStreamBuf buffer(file.fd());  // each part goes straight to the file
   std::ostream out(&buffer);
   if (!writeImage(*this, parts, out, 0)) return 0;
-  if (!file.commit()) {
-    reportError("Coff::write()", "Coff file '" + cCoffName + "' could not write string.");
-    return 0;
-  }
-  return 1;
+  return file.finish() || writeFailed();
+}
+
+int Coff::writeFailed() const {
+  reportError("Coff::write()", "Coff file '" + cCoffName + "' could not write string.");
+  return 0;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Assert.h"
+#include "InterruptCleanup.h"
 #include "OsPath.h"
 #include "SameFile.h"
 
@@ -31,6 +32,7 @@ void OutputFile::discard() {
   if (cFd >= 0) ::close(cFd);
   cFd = -1;
   cReleased = false;
+  cFinished = false;
   cTemp.remove();
 }
 
@@ -83,14 +85,33 @@ bool OutputFile::write(const void* data, size_t n) {
   return true;
 }
 
-bool OutputFile::commit() {
+bool OutputFile::finish() {
   ZV_ASSERT(isOpen());
-  bool ok = true;
-  if (cFd >= 0) ok = ::close(cFd) == 0;
+  const bool ok = cFd < 0 || ::close(cFd) == 0;
   cFd = -1;
   cReleased = false;
-  if (!cTemp.made()) return ok;
-  if (ok && cTemp.renameOver(cTarget)) return true;
+  cFinished = true;
+  if (!ok) discard();
+  return ok;
+}
+
+bool OutputFile::commit() {
+  if (!cFinished && !finish()) return false;
+  cFinished = false;
+  if (!cTemp.made() || cTemp.renameOver(cTarget)) return true;
   discard();
   return false;
+}
+
+OutputFile* commitAll(std::initializer_list<OutputFile*> files) {
+  InterruptBlock block;
+  OutputFile* failed = nullptr;
+  for (OutputFile* file : files) {
+    if (!file->isOpen()) continue;
+    if (failed)
+      file->discard();
+    else if (!file->commit())
+      failed = file;
+  }
+  return failed;
 }

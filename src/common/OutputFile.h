@@ -3,6 +3,8 @@
 // ".zvout-XXXXXX"; commit() renames it over the target once the writer has
 // handed over everything without error. A failure, an interrupt or an exit
 // before commit removes the temporary and leaves the previous file as it was.
+// A program with several outputs finishes each, then puts them in place
+// together with commitAll, so that an interrupt finds all of them or none.
 //
 // The target is the name as written (through osPath) or, for a symbolic link,
 // the file the link leads to, so that the link stays; a dangling link's target
@@ -21,6 +23,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 #include "TemporaryFile.h"
@@ -35,7 +38,8 @@ class OutputFile {
   // Opens the output for writing; false when it cannot be opened, as an open
   // in place fails (a directory, a missing folder, no permission).
   bool open(const std::string& name);
-  bool isOpen() const { return cFd >= 0 || cReleased; }
+  // Opened, and neither committed nor discarded.
+  bool isOpen() const { return cFd >= 0 || cReleased || cFinished; }
   // The descriptor to write to, until released.
   int fd() const { return cFd; }
   // Gives the descriptor to a caller that closes it itself (a stdio stream);
@@ -45,8 +49,12 @@ class OutputFile {
   // Writes all `n` bytes; false when a write fails.
   bool write(const void* data, size_t n);
 
-  // Closes the file (unless released) and puts it in the target's place;
-  // false when the close or the rename fails, the previous file then kept.
+  // Closes the file (unless released), which is then complete but not yet in
+  // place; false when the close fails, the file then discarded.
+  bool finish();
+  // Finishes the file, if that is still to do, and puts it in the target's
+  // place; false when the close or the rename fails, the previous file then
+  // kept.
   bool commit();
   // Closes the file (unless released) and removes the temporary: the output
   // was not completed. The object can open another file after commit or this.
@@ -58,8 +66,15 @@ class OutputFile {
 
   int cFd = -1;
   bool cReleased = false;
+  bool cFinished = false;
   std::string cTarget;  // the path the temporary replaces
   TemporaryFile cTemp;  // made unless written in place
 };
+
+// Commits every open file of `files` in turn with the interrupts held back, so
+// that an interrupt comes before all of them are in place or after; files not
+// opened are passed over. Gives the first that could not be put in place (it
+// and those after it are discarded, their previous files kept), or null.
+OutputFile* commitAll(std::initializer_list<OutputFile*> files);
 
 #endif

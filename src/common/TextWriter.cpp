@@ -58,11 +58,17 @@ void TextWriter::flushBuffer() {
   cBuffer.clear();
 }
 
-bool TextWriter::close() {
+bool TextWriter::finish() {
   if (!cFile.isOpen()) return false;
   flushBuffer();
-  const bool ok = !cFailed && cFile.commit();
+  const bool ok = !cFailed && cFile.finish();
   if (!ok) cFile.discard();
   cFailed = !ok;
   return ok;
+}
+
+bool TextWriter::close() {
+  if (!finish()) return false;
+  cFailed = !cFile.commit();
+  return !cFailed;
 }

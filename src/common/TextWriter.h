@@ -47,6 +47,10 @@ class TextWriter {
   // Flushes, closes and puts the file in place; false when the file was never
   // opened or any write, the flush, the close or the rename failed since open.
   bool close();
+  // As close, but the complete file is left for its owner to put in place
+  // (file().commit(), or commitAll with other outputs).
+  bool finish();
+  OutputFile& file() { return cFile; }
   // True after a failed open or a failed write.
   bool failed() const { return cFailed; }
 

@@ -17,12 +17,19 @@ bool openFailed(const std::string& name) {
   return false;
 }
 
-// A file that was created but whose writing, final flush or close failed (a
-// full disk, a file-size limit).
-bool closeChecked(HexFile& file, const std::string& name) {
-  if (file.close()) return true;
+// A file that was created but whose writing, final flush, close or rename
+// failed (a full disk, a file-size limit).
+bool writeFailed(const std::string& name) {
   reportError("Hex::write()", "Could not write hex file '" + name + "'.");
   return false;
+}
+
+bool closeChecked(HexFile& file, const std::string& name) {
+  return file.close() || writeFailed(name);
+}
+
+bool finishChecked(HexFile& file, const std::string& name) {
+  return file.finish() || writeFailed(name);
 }
 
 // The 16-bit formats reach addresses below 64 K only (words in INHX8S).
@@ -100,9 +107,12 @@ bool Hex::writeSplitFiles() {
   if (!low.open(lowName)) return openFailed(lowName);
   if (!high.open(highName)) return openFailed(highName);  // the low file is dropped
   writeWordRecords(low, high);
-  const bool lowOk = closeChecked(low, lowName);
-  const bool highOk = closeChecked(high, highName);
-  return lowOk && highOk;
+  const bool lowOk = finishChecked(low, lowName);
+  const bool highOk = finishChecked(high, highName);
+  if (!lowOk || !highOk) return false;  // neither file replaces its previous one
+  // Both files replace the previous pair together.
+  const OutputFile* failed = commitAll({&low.file(), &high.file()});
+  return !failed || writeFailed(failed == &low.file() ? lowName : highName);
 }
 
 void Hex::writeWordRecords(HexFile& low, HexFile& high) {

@@ -135,14 +135,16 @@ bool HexFile::writeAll(const char* p, size_t n) {
   return cFile.write(p, n);
 }
 
-bool HexFile::close() {
+bool HexFile::finish() {
   if (!isOpen()) return false;
   flush();
   bool ok = !cFailed;
   if (cFile.isOpen()) {
-    ok = ok && cFile.commit();
+    ok = ok && cFile.finish();
     if (!ok) cFile.discard();
   }
   cMemory = nullptr;
   return ok;
 }
+
+bool HexFile::close() { return finish() && (!cFile.isOpen() || cFile.commit()); }

@@ -40,6 +40,10 @@ class HexFile {
   // Flushes, closes and puts the file in place; false when any write, the
   // flush, the close or the rename failed (the previous file then stays).
   bool close();
+  // As close, but the complete file is left for its owner to put in place
+  // (file().commit(), or commitAll with the other file of a pair).
+  bool finish();
+  OutputFile& file() { return cFile; }
 
  private:
   void flush();  // hands the buffered records on

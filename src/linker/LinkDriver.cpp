@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MapFile.h"
+#include "OutputFile.h"
 #include "SameFile.h"
 #include "linker.h"
 
@@ -79,8 +80,15 @@ int Linker::link(std::string& message) {
     message = "Internal Coff output file is corrupt.";
     return 0;
   }
-  if (!cOutput.write()) return 0;
+  // From here on the link has succeeded: the partial map is not needed.
+  cErrorMap.reset();
 
-  if (cMapFile.empty()) return 1;
-  return MapFile::write(cMapFile, cOutput, totalProgramMemory()) ? 1 : 0;
+  OutputFile executable;
+  if (!cOutput.write(executable)) return 0;
+  TextWriter map;
+  if (!cMapFile.empty() && !MapFile::write(map, cMapFile, cOutput, totalProgramMemory())) return 0;
+  // The executable and the map replace the previous ones together.
+  const OutputFile* failed = commitAll({&executable, &map.file()});
+  if (!failed) return 1;
+  return failed == &executable ? cOutput.writeFailed() : MapFile::writeFailed(cMapFile);
 }

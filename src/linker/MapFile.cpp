@@ -49,6 +49,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -324,6 +325,16 @@ std::string kindName(uint8_t kind) { return std::string(kindWord(kind)); }
 
 int MapFile::write(const std::string& name, const Coff& output, uint32_t totalProgramMemory) {
   TextWriter out;
+  return write(out, name, output, totalProgramMemory) && (out.file().commit() || writeFailed(name));
+}
+
+int MapFile::writeFailed(const std::string& name) {
+  reportError("MapFile::write()", "Could not write map file '" + name + "'.");
+  return 0;
+}
+
+int MapFile::write(TextWriter& out, const std::string& name, const Coff& output,
+                   uint32_t totalProgramMemory) {
   if (!out.open(name)) {
     reportError("MapFile::write()", "Could not open map file '" + name + "' for writing.");
     return 0;
@@ -345,18 +356,13 @@ int MapFile::write(const std::string& name, const Coff& output, uint32_t totalPr
   writeSymbolTable(out, "Symbols - Sorted by Name", symbols, orders.byName);
   traceSymbols(symbols, orders.byAddress);
   writeSymbolTable(out, "Symbols - Sorted by Address", symbols, orders.byAddress);
-
-  if (!out.close()) {
-    reportError("MapFile::write()", "Could not write map file '" + name + "'.");
-    return 0;
-  }
-  return 1;
+  return out.finish() || writeFailed(name);
 }
 
 int Linker::writeErrorMapFile() {
   if (cMapFile.empty()) return 1;
-  TextWriter out;
-  if (!out.open(cMapFile)) {
+  auto out = std::make_unique<TextWriter>();
+  if (!out->open(cMapFile)) {
     reportError("Linker::writeErrorMapFile()",
                 "Could not open map file '" + cMapFile + "' for writing.");
     return 0;
@@ -379,8 +385,18 @@ int Linker::writeErrorMapFile() {
     }
     text << '\n';
   }
-  out.write(text.str());
-  if (out.close()) return 1;
+  out->write(text.str());
+  if (out->finish()) {
+    cErrorMap = std::move(out);
+    return 1;
+  }
   reportError("Linker::writeErrorMapFile()", "Could not write map file '" + cMapFile + "'.");
   return 0;
+}
+
+int Linker::keepErrorMap() {
+  if (!cErrorMap) return 1;
+  const bool kept = cErrorMap->file().commit();
+  cErrorMap.reset();
+  return kept || MapFile::writeFailed(cMapFile);
 }

@@ -7,12 +7,18 @@
 #include <string>
 
 #include "Coff.h"
+#include "TextWriter.h"
 
 class MapFile {
  public:
   // 1 when the whole map was written; 0 after a reported failure to open or
   // to write the file.
   static int write(const std::string& name, const Coff& output, uint32_t totalProgramMemory);
+  // As write, but the complete map is left in `out` for the caller to put in
+  // place (with the executable); writeFailed reports a commit that fails.
+  static int write(TextWriter& out, const std::string& name, const Coff& output,
+                   uint32_t totalProgramMemory);
+  static int writeFailed(const std::string& name);
 };
 
 // The words of the map's columns; empty for a code outside each table.

@@ -23,6 +23,7 @@
 #include "ExtSymIndex.h"
 #include "InputNames.h"
 #include "MemoryIndex.h"
+#include "TextWriter.h"
 #include "ViewMap.h"
 #include "WholeFile.h"
 #include "memtarg.h"
@@ -66,8 +67,12 @@ class Linker {
 
   // --- The driver (LinkDriver.cpp) ------------------------------------------
   // Nonzero when the output file (and the map file, when one was asked for)
-  // has been written.
+  // has been written; the two replace the previous files together.
   int link(std::string& message);
+  // After a failed link: puts the partial map written when the sections were
+  // placed in place of the map (nothing when the link failed before that, or
+  // while writing its outputs). 0 when that fails (reported).
+  int keepErrorMap();
 
   // --- Input loading (LoadInputs.cpp) --------------------------------------
   int loadObjectFiles(std::string& message);
@@ -195,7 +200,9 @@ class Linker {
   uint16_t bytesPerLocation(uint8_t memType) const;
 
   // --- The error map (MapFile.cpp) ------------------------------------------
-  int writeErrorMapFile();  // 0 when the map could not be written (reported)
+  // Writes the partial map into cErrorMap, complete but not yet in place; 0
+  // when the map could not be written (reported).
+  int writeErrorMapFile();
 
   // --- Members -------------------------------------------------------------
   // Grouped by the phase that fills them. Addresses, starts and ends count
@@ -210,6 +217,9 @@ class Linker {
   StackDesc cStackDesc;          // its size (bytes) and memory: allocateStack, buildOutputRawData
   std::string cStackScnName = ".stack";  // the section that allocateStack places
   std::string cMapFile;                  // empty: no map; written by link() and writeErrorMapFile
+  // The partial map: writeErrorMapFile fills it, keepErrorMap puts it in
+  // place after a failed link, link() drops it once the link has succeeded.
+  std::unique_ptr<TextWriter> cErrorMap;
   std::string cOutputFile;  // link() sets "a.out" when none was given; buildOutputFileHdr
   // Objects and libraries as named, in declaration order: the loading phase
   // finds and reads them (LoadInputs.cpp).

@@ -80,5 +80,7 @@ int main(int argc, char** argv) {
   const int linked = linker.link(error);
   if (debugging()) linker.print(std::cout);
   if (!linked && !error.empty()) reportError("main()", error);
+  // A link that failed after its sections were placed leaves its partial map.
+  if (!linked) linker.keepErrorMap();
   exitWithSummary(linked ? 0 : 1);
 }

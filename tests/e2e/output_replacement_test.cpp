@@ -1,10 +1,9 @@
-// Every program replaces its outputs whole or not at all. A write that fails
-// (here under a file-size limit) and an interrupt at any write (SIGINT,
-// SIGTERM or SIGHUP, sent by strace at a chosen write call) leave each output
-// as it was before, or complete when the program had finished it, and no
-// temporary file; the interrupted program ends by its signal. zorvik puts the
-// partial map in place as soon as allocation is done, so a link stopped later
-// leaves that map, complete.
+// Every program replaces its outputs whole or not at all, and all of them
+// together. A write that fails (here under a file-size limit) and an
+// interrupt at any write (SIGINT, SIGTERM or SIGHUP, sent by strace at a
+// chosen write call of a quiet run, whose every write goes to an output)
+// leave every output as it was before and no temporary file; the interrupted
+// program ends by its signal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -85,7 +84,6 @@ struct Program {
   std::vector<std::string> args;
   std::vector<std::string> outputs;
   void (*inputs)(const TempDir&);
-  std::vector<std::string> errorArgs;  // a failing run whose outputs count as complete too
 };
 
 const Program kPrograms[] = {
@@ -93,22 +91,19 @@ const Program kPrograms[] = {
      ZORVIK_EXE,
      {"/q", "app.lkr", "/o", "app.cof", "/m", "app.map"},
      {"app.cof", "app.map"},
-     linkInputs,
-     {"/q", "app.lkr", "/o", "dir", "/m", "app.map"}},
-    {"pellund", PELLUND_EXE, {"/q", "prog.cof"}, {"prog.hex"}, hexInputs, {}},
+     linkInputs},
+    {"pellund", PELLUND_EXE, {"/q", "prog.cof"}, {"prog.hex"}, hexInputs},
     {"pellund INHX8S",
      PELLUND_EXE,
      {"/q", "/a", "INHX8S", "prog.cof"},
      {"prog.hxl", "prog.hxh"},
-     hexInputs,
-     {}},
-    {"vostrum", VOSTRUM_EXE, {"/q", "prog.cof"}, {"prog.cod", "prog.lst"}, codInputs, {}},
+     hexInputs},
+    {"vostrum", VOSTRUM_EXE, {"/q", "prog.cof"}, {"prog.cod", "prog.lst"}, codInputs},
     {"quandel /r",
      QUANDEL_EXE,
      {"/q", "/r", "x.lib", "a.o", "b.o", "c.o"},
      {"x.lib"},
-     libraryInputs,
-     {}},
+     libraryInputs},
 };
 
 // Whether `a` is `b` but for a time stamp: the same length, every difference
@@ -125,7 +120,7 @@ bool sameButForTime(const std::string& a, const std::string& b) {
 }
 
 // A working directory with the program's inputs and previous outputs, and
-// the outputs of complete runs to compare with.
+// the outputs of a complete run to compare with.
 class Scene {
  public:
   explicit Scene(const Program& p) : cProgram(p) {
@@ -137,12 +132,8 @@ class Scene {
     cFiles = cDir.list();
     TempDir ref;
     p.inputs(ref);
-    for (const auto* args : {&p.args, &p.errorArgs}) {
-      if (args->empty()) continue;
-      runProgram(p.exe, *args, ref.path());
-      for (const std::string& name : p.outputs)
-        if (ref.exists(name)) cComplete[name].push_back(ref.read(name));
-    }
+    runProgram(p.exe, p.args, ref.path());
+    for (const std::string& name : p.outputs) cComplete[name] = ref.read(name);
   }
 
   const TempDir& dir() const { return cDir; }
@@ -151,18 +142,17 @@ class Scene {
     for (const auto& [name, bytes] : cPrevious) cDir.write(name, bytes);
   }
 
-  // Every output as before, or complete; the directory holds what it held.
-  void expectWholeOutputs(bool previousOnly) const {
-    for (const auto& [name, bytes] : cPrevious) {
-      const std::string now = cDir.read(name);
-      if (now == bytes) continue;
-      EXPECT_FALSE(previousOnly) << name << " was replaced";
-      const std::vector<std::string>& complete = cComplete.at(name);
-      EXPECT_TRUE(std::any_of(complete.begin(), complete.end(),
-                              [&](const std::string& c) { return sameButForTime(now, c); }))
-          << name << " is neither the previous file nor a complete one (" << now.size()
-          << " bytes)";
-    }
+  // Every output as before; the directory holds what it held.
+  void expectPreviousOutputs() const {
+    for (const auto& [name, bytes] : cPrevious)
+      EXPECT_TRUE(cDir.read(name) == bytes) << name << " was replaced";
+    EXPECT_EQ(cDir.list(), cFiles);
+  }
+
+  // Every output as a complete run writes it; the directory holds what it held.
+  void expectCompleteOutputs() const {
+    for (const auto& [name, bytes] : cComplete)
+      EXPECT_TRUE(sameButForTime(cDir.read(name), bytes)) << name << " is not complete";
     EXPECT_EQ(cDir.list(), cFiles);
   }
 
@@ -170,7 +160,7 @@ class Scene {
   const Program& cProgram;
   TempDir cDir;
   std::map<std::string, std::string> cPrevious;
-  std::map<std::string, std::vector<std::string>> cComplete;
+  std::map<std::string, std::string> cComplete;
   std::vector<std::string> cFiles;
 };
 
@@ -229,7 +219,7 @@ TEST(OutputReplacement, AnInterruptAtAnyWriteLeavesWholeOutputsAndNoTemporary) {
         args.insert(args.end(), p.args.begin(), p.args.end());
         RunResult r = runProgram(tracer.path, args, scene.dir().path(), env);
         EXPECT_EQ(r.status, 128 + number) << r.out << r.err;
-        scene.expectWholeOutputs(n == 1);
+        scene.expectPreviousOutputs();
       }
     }
     // Ignored, the signal stays ignored: the run completes.
@@ -240,28 +230,27 @@ TEST(OutputReplacement, AnInterruptAtAnyWriteLeavesWholeOutputsAndNoTemporary) {
     args.insert(args.end(), p.args.begin(), p.args.end());
     RunResult r = runProgram("/bin/sh", args, scene.dir().path(), env);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    scene.expectWholeOutputs(false);
+    scene.expectCompleteOutputs();
   }
 }
 
 // Under a file-size limit the run fails with the write failure's message;
-// the outputs are the previous ones (zorvik's map the partial one, when the
-// executable fails after it), and no temporary is left.
+// the outputs are the previous ones, and no temporary is left: zorvik's
+// executable, complete beside a map that fails, does not replace its
+// previous one either.
 TEST(OutputReplacement, AFailedWriteLeavesThePreviousOutputs) {
   const struct {
     const Program& program;
     const char* limit;  // in blocks of 512 bytes
     std::vector<std::string> errors;
-    bool previousOnly;
   } cases[] = {
-      {kPrograms[0], "1", {"Could not write map file 'app.map'."}, true},
-      {kPrograms[0], "8", {"Coff file 'app.cof' could not write raw data."}, false},
-      {kPrograms[1], "8", {"Could not write hex file 'prog.hex'."}, true},
+      {kPrograms[0], "1", {"Could not write map file 'app.map'."}},
+      {kPrograms[0], "8", {"Coff file 'app.cof' could not write raw data."}},
+      {kPrograms[1], "8", {"Could not write hex file 'prog.hex'."}},
       {kPrograms[2],
        "8",
-       {"Could not write hex file 'prog.hxl'.", "Could not write hex file 'prog.hxh'."},
-       true},
-      {kPrograms[3], "1", {"Could not write list file 'prog.lst'."}, true},
+       {"Could not write hex file 'prog.hxl'.", "Could not write hex file 'prog.hxh'."}},
+      {kPrograms[3], "1", {"Could not write list file 'prog.lst'."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program.what) + " under ulimit -f " + c.limit);
@@ -278,7 +267,7 @@ TEST(OutputReplacement, AFailedWriteLeavesThePreviousOutputs) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.status, 1);
-    scene.expectWholeOutputs(c.previousOnly);
+    scene.expectPreviousOutputs();
   }
 }
 

@@ -549,14 +549,9 @@ TEST_F(Pellund, HexFileThatCannotBeWrittenFailsWithStatus1) {
                                            "' for writing.";
     EXPECT_EQ(r.out, banner() + "Error - " + error + "\n" + summary(1));
     EXPECT_EQ(r.status, 1);
-    if (std::string(c.format) == "INHX8S") {
-      // The low file is put in place, complete, only when the high file could
-      // be opened.
-      if (c.full) {
-        EXPECT_FALSE(dir->read("prog.hxl").empty());
-      }
-      EXPECT_EQ(dir->exists("prog.hxl"), c.full);
-    }
+    // The two files of INHX8S replace the previous pair together or not at
+    // all: the low file is not written alone.
+    EXPECT_FALSE(dir->exists("prog.hxl"));
   }
 }
 

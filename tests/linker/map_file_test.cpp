@@ -424,6 +424,9 @@ TEST(ErrorMapFileTest, EveryMemoryGroupWithTheSectionsPlacedSoFar) {
   linker.cCodePage.front().allocateRel(".cinit", 2, false, 1);
   dir.write("app.map", std::string(300000, 'x'));  // the map of an earlier link
   linker.writeErrorMapFile();
+  // Complete, but in place only once the link has failed.
+  EXPECT_EQ(dir.read("app.map"), std::string(300000, 'x'));
+  EXPECT_EQ(linker.keepErrorMap(), 1);
   std::string text = dir.read("app.map");
   const std::string created = "Linker Error Map File - Created ";
   size_t at = text.find(created) + created.size();
