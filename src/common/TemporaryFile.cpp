@@ -1,5 +1,6 @@
 #include "TemporaryFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,10 +18,19 @@ int TemporaryFile::create(const std::string& templ) {
   return fd;
 }
 
+// Where the target exists, the two names are swapped and the previous file,
+// now under the temporary's name, is removed: as atomic as a rename over the
+// target, but the file system does not write the new file's data out at the
+// rename, as some do for a rename over an existing file. That write-out cost
+// a large map about 20 ms; guarded by bench/zorvik_bench.sh. A target that is
+// not there yet, or a file system without the exchange, takes a plain rename.
 bool TemporaryFile::renameOver(const std::string& target) {
   ZV_ASSERT(made());
   InterruptBlock block;
-  if (std::rename(cPath.c_str(), target.c_str()) != 0) return false;
+  if (::renameat2(AT_FDCWD, cPath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)
+    ::unlink(cPath.c_str());
+  else if (std::rename(cPath.c_str(), target.c_str()) != 0)
+    return false;
   unregisterTemporary(cSlot);
   cSlot = -1;
   return true;
