@@ -14,6 +14,7 @@
 #include "Banner.h"
 #include "CoffBuilder.h"
 #include "RunProgram.h"
+#include "Tracer.h"
 
 namespace {
 
@@ -386,42 +387,6 @@ TEST(QuandelSafety, ConcurrentReplacementsLoseNothing) {
 
 namespace {
 
-// strace, to watch the system calls of a program: its path, or why it cannot
-// be used here.
-struct Tracer {
-  std::string path;
-  std::string whyNot;
-};
-
-// The first strace on PATH (then in /usr/bin and /bin) that can trace a
-// program here: tracing needs ptrace, which a container may forbid.
-Tracer findTracer(const TempDir& t) {
-  std::vector<std::string> dirs;
-  std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
-  for (std::string dir; std::getline(path, dir, ':');)
-    if (!dir.empty()) dirs.push_back(dir);
-  dirs.insert(dirs.end(), {"/usr/bin", "/bin"});
-  std::string whyNot = "strace is not installed (not on PATH, in /usr/bin or in /bin)";
-  for (const std::string& dir : dirs) {
-    const std::string strace = dir + "/strace";
-    if (access(strace.c_str(), X_OK) != 0) continue;
-    RunResult probe = runProgram(strace, {"-o", "/dev/null", "/bin/true"}, t.path());
-    if (probe.status == 0) return {strace, ""};
-    whyNot = strace + " cannot trace here (status " + std::to_string(probe.status) +
-             "): " + probe.err;
-  }
-  return {"", whyNot};
-}
-
-// The environment of a traced program: the leak checker of a sanitizer build
-// stops the process with ptrace at its exit, which fails under strace and ends
-// the run with the sanitizer's status, so it is switched off; nothing else is.
-std::vector<std::string> tracedEnvironment() {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return {std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-          "detect_leaks=0"};
-}
-
 // The fsync and rename calls of a traced run, in order; each line of the
 // trace starts with the process id.
 std::vector<std::string> replacementCalls(const std::string& trace) {
@@ -434,11 +399,6 @@ std::vector<std::string> replacementCalls(const std::string& trace) {
     if (call.rfind("rename(", 0) == 0) calls.push_back("rename");
   }
   return calls;
-}
-
-bool inCi() {
-  const char* ci = std::getenv("CI");
-  return ci && std::string(ci) == "true";
 }
 
 TEST(QuandelSafety, TheNewLibraryIsOnDiskBeforeItTakesTheOldOnesPlace) {

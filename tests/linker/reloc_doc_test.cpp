@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DocTables.h"
 #include "PatchSupport.h"
 
 #ifndef ZV_SOURCE_DIR
@@ -15,38 +16,10 @@
 
 namespace {
 
-std::vector<std::string> cellsOf(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string::size_type start = 1;
-  while (start < line.size()) {
-    std::string::size_type end = line.find('|', start);
-    if (end == std::string::npos) break;
-    std::string cell = line.substr(start, end - start);
-    cell.erase(0, cell.find_first_not_of(' '));
-    cell.erase(cell.find_last_not_of(' ') + 1);
-    cells.push_back(cell);
-    start = end + 1;
-  }
-  return cells;
-}
-
-// The body rows of the table whose header row starts with `header`.
+// The body rows of the table of docs/objects.md whose header row starts with
+// `header`.
 std::vector<std::vector<std::string>> tableAfter(const std::string& header) {
-  std::ifstream in(std::string(ZV_SOURCE_DIR) + "/docs/objects.md");
-  EXPECT_TRUE(in.good());
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  bool inTable = false;
-  while (std::getline(in, line)) {
-    if (!inTable) {
-      inTable = line.rfind(header, 0) == 0;
-      if (inTable) std::getline(in, line);  // the |---| row
-      continue;
-    }
-    if (line.empty() || line[0] != '|') break;
-    rows.push_back(cellsOf(line));
-  }
-  return rows;
+  return ::tableAfter(sourceText(ZV_SOURCE_DIR, "docs/objects.md"), header);
 }
 
 // A row as the page writes it: the kind, then "src,dst,width" when the kind

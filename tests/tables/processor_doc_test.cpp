@@ -9,51 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "DocTables.h"
 #include "mgproc.h"
 
 #ifndef ZV_SOURCE_DIR
 #error "ZV_SOURCE_DIR must name the source tree"
 #endif
 
-static std::vector<std::string> cellsOf(const std::string& line) {
-  std::vector<std::string> cells;
-  std::string::size_type start = 1;
-  while (start < line.size()) {
-    std::string::size_type end = line.find('|', start);
-    if (end == std::string::npos) break;
-    std::string cell = line.substr(start, end - start);
-    cell.erase(0, cell.find_first_not_of(' '));
-    cell.erase(cell.find_last_not_of(' ') + 1);
-    cells.push_back(cell);
-    start = end + 1;
-  }
-  return cells;
-}
+static std::string sourceFile(const std::string& path) { return sourceText(ZV_SOURCE_DIR, path); }
 
-static std::string sourceFile(const std::string& path) {
-  std::ifstream in(std::string(ZV_SOURCE_DIR) + "/" + path);
-  EXPECT_TRUE(in.good()) << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The body rows of the table whose header row starts with `header`.
+// The body rows of the table of docs/processors.md whose header row starts
+// with `header`.
 static std::vector<std::vector<std::string>> tableAfter(const std::string& header) {
-  std::istringstream in(sourceFile("docs/processors.md"));
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  bool inTable = false;
-  while (std::getline(in, line)) {
-    if (!inTable) {
-      inTable = line.rfind(header, 0) == 0;
-      if (inTable) std::getline(in, line);  // the |---| row
-      continue;
-    }
-    if (line.empty() || line[0] != '|') break;
-    rows.push_back(cellsOf(line));
-  }
-  return rows;
+  return tableAfter(sourceFile("docs/processors.md"), header);
 }
 
 static uint32_t number(const std::string& text) {
