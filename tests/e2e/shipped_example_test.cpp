@@ -153,7 +153,8 @@ TEST_F(ShippedExample, ListingSetsEachInstructionBesideItsSourceLine) {
 }
 
 // The README's excerpts of the example's files (the indented lines of its set-up
-// section, the commands aside) are lines of those files as this run wrote them.
+// section, the cmake and apt-get commands aside) are lines of those files as
+// this run wrote them.
 TEST_F(ShippedExample, ReadmeExcerptsAreTheFilesText) {
   ASSERT_EQ(sRun->status, 0) << sRun->err;
   std::string files;
@@ -164,7 +165,8 @@ TEST_F(ShippedExample, ReadmeExcerptsAreTheFilesText) {
   int excerpts = 0;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("## ", 0) == 0) inSetUp = line == "## Set-up on a fresh machine";
-    if (!inSetUp || line.rfind("    ", 0) != 0 || line.find("cmake ") != std::string::npos)
+    if (!inSetUp || line.rfind("    ", 0) != 0 || line.rfind("    cmake ", 0) == 0 ||
+        line.rfind("    apt-get ", 0) == 0)
       continue;
     ++excerpts;
     EXPECT_NE(files.find("\n" + line.substr(4) + "\n"), std::string::npos)

@@ -644,16 +644,17 @@ RunResult vostrumWithin(const TempDir& dir, int megabytes) {
 }
 
 // Every source of an include chain stays open while the ones it includes are
-// listed, each holding no more than its own few bytes: 3000 of them list
-// within 200 MB.
+// listed, each holding no more than its own few bytes: 900 of them list within
+// 100 MB, where 256 KB each would take 225 MB. The chain stays below the 1,024
+// open files that a process may hold by default, the program's own included.
 TEST(VostrumListing, OpenSourcesTakeTheRoomTheyNeed) {
-  const int depth = 3000;
+  const int depth = 900;
   const CoffBuilder b = includeChain(depth);
   TempDir dir;
   ASSERT_TRUE(b.writeFile(dir.file("prog.cof")));
   dir.write("main.asm", "m1\nm2\n");
   dir.write("a.inc", "one\ntwo\n");
-  const RunResult r = vostrumWithin(dir, 200);
+  const RunResult r = vostrumWithin(dir, 100);
 
   EXPECT_EQ(r.out, banner() +
                        warning("Source file 'a.inc' has file number 256: line records hold file "
