@@ -123,7 +123,7 @@ bool sameButForTime(const std::string& a, const std::string& b) {
 // the outputs of a complete run to compare with.
 class Scene {
  public:
-  explicit Scene(const Program& p) : cProgram(p) {
+  explicit Scene(const Program& p) {
     p.inputs(cDir);
     for (const std::string& name : p.outputs) {
       if (!cDir.exists(name)) cDir.write(name, "previous " + name + "\n");
@@ -157,7 +157,6 @@ class Scene {
   }
 
  private:
-  const Program& cProgram;
   TempDir cDir;
   std::map<std::string, std::string> cPrevious;
   std::map<std::string, std::string> cComplete;
