@@ -53,9 +53,10 @@ echo "peak memory:  ${peak} KB"
 # The listing against its write floor: reading the four sources and writing
 # what vostrum writes, the listing's number of bytes and the COD file's into
 # two files beside them, in 256 KB writes as vostrum hands its rows and its
-# COD blocks to the file. Both sides write over their two files of the last
-# round, so both pay for truncating them and for the file system's flush of a
-# truncated file when it is closed. Each round times vostrum and the floor back to back, the order
+# COD blocks to the file. Both sides write their two files afresh and remove
+# the two of the last round (vostrum writes new files and puts them in place
+# of the old ones, which it removes), so both pay for making new files and
+# for freeing the old ones. Each round times vostrum and the floor back to back, the order
 # alternating, pinned to one core where taskset exists; the script prints the
 # medians of the wall times, the slowest of vostrum's, and the median of the
 # rounds' ratios (process start included on both sides).
@@ -78,6 +79,7 @@ run() {
 }
 floor() {
   cat main*.asm >/dev/null
+  rm -f floor.lst floor.cod
   dd if=/dev/zero of=floor.lst bs=256K count="$list_bytes" iflag=count_bytes 2>/dev/null
   dd if=/dev/zero of=floor.cod bs=256K count="$cod_bytes" iflag=count_bytes 2>/dev/null
 }
@@ -104,6 +106,6 @@ echo "listing:      $lines source lines, $(wc -l <listed.lst) lines, $list_bytes
 echo "vostrum:      $(ms "$(median 1 <rounds.t)") ms with the listing (slowest $(ms "$(slowest 1 <rounds.t)") ms," \
   "CPU $(ms "$(median 2 <rounds.t)") ms; medians of $runs paired rounds)"
 echo "write floor:  $(ms "$(median 3 <rounds.t)") ms (CPU $(ms "$(median 4 <rounds.t)") ms): cat of the sources," \
-  "$list_bytes + $cod_bytes bytes written over two files in 256 KB writes"
+  "$list_bytes + $cod_bytes bytes written afresh into two files in 256 KB writes"
 echo "ratio:        $(median 5 <rounds.t) x the write floor (target: at most 2.5)"
 echo "peak memory:  ${listed_peak} KB with the listing (target: at most 100 MB = 102,400 KB)"
