@@ -31,6 +31,7 @@ size_t disassembleInto(char* out, uint32_t address, uint16_t word, uint16_t next
                        uint8_t& wordsUsed, CoreFamily family);
 
 struct WordLookup;
+struct InstrFormat;
 
 // disassembleInto for many words of one family, its tables found once.
 class Disassembler {
@@ -42,8 +43,9 @@ class Disassembler {
  private:
   CoreFamily cFamily;
   // The lookups are built once and kept to the end of the program.
-  const WordLookup* cWords;    // the family's
-  const WordLookup* cHalvern;  // for the second word of a Halvern instruction
+  const WordLookup* cWords;     // the family's
+  const WordLookup* cHalvern;   // for the second word of a Halvern instruction
+  const InstrFormat* cFormats;  // the family's, by index in its table
 };
 
 // As disassembleInto, for a word that must be legal for the family. The text

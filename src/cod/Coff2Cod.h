@@ -30,19 +30,36 @@ struct LstSection {
   const Data* cScnData = nullptr;         // its contents; null when it has none
 };
 
-// One line-number entry of a code section, as the listing reads it; its
-// source file is that of the stretch of the line map that holds it.
-struct LstLine {
-  uint32_t l_paddr = 0;  // word address of the code
-  uint16_t l_lnno = 0;
+// A run of line-number entries of one code section and one source file, in
+// the line map's order: a part of the section's table in the Coff, or of the
+// converter's sorted copy. Never empty. Saves copying every entry into a map
+// of the listing's own; guarded by bench/vostrum_bench.sh.
+struct LstStretch {
+  const coff_lineno* cFirst = nullptr;
+  const coff_lineno* cEnd = nullptr;
   uint16_t cSection = 0;  // index into Coff2Cod::cLineSections (a file has at most 65,535 sections)
 };
 
-// Where the entries of one source file start in the line map; they end where
+// Where the stretches of one source file start in the line map; they end where
 // the next file's start.
 struct LstFileLines {
   uint32_t cSrcndx = 0;  // the file symbol's index
-  size_t cFirst = 0;     // index into Coff2Cod::cLine
+  size_t cFirst = 0;     // index into Coff2Cod::cLineStretches
+};
+
+// A place in the line map: an entry of a stretch, the stretches up to `end`
+// taken in turn. Past the last entry, `stretch` is `end` and `at` the last
+// stretch's end, which no entry of these stretches shares: places are told
+// apart by `at` alone.
+struct LstCursor {
+  const LstStretch* stretch = nullptr;
+  const LstStretch* end = nullptr;
+  const coff_lineno* at = nullptr;
+
+  bool done() const { return stretch == end; }
+  void next() {
+    if (++at == stretch->cEnd && ++stretch != end) at = stretch->cFirst;
+  }
 };
 
 // True when entry `index` is a symbol of storage class file (103) with at least
@@ -103,14 +120,26 @@ class Coff2Cod : public Cod {
   void openNextFile(const Coff& coff, size_t& cursor,
                     std::vector<std::unique_ptr<SourceFrame>>& stack);
   void listSourceLine(SourceFrame& frame, std::string_view text);
-  // The disassembly column of one code word, its text written to `text`
-  // (kDisassemblyRoom characters) when it has one; steps the frame's skip counter.
-  std::string_view disassembly(SourceFrame& frame, const LstLine& entry, uint16_t& value,
-                               char* text) const;
+  // The disassembly column of one code word of section `section`, its text
+  // written to `text` (kDisassemblyRoom characters) when it has one; steps the
+  // frame's skip counter.
+  std::string_view disassembly(SourceFrame& frame, const coff_lineno& entry, uint16_t section,
+                               uint16_t& value, char* text) const;
+  // The line map from tables whose entries come in its order; false, with
+  // nothing kept, when they do not.
+  bool takeInOrder(const std::vector<const std::vector<coff_lineno>*>& tables,
+                   const std::vector<uint16_t>& order);
+  // The line map from a sorted copy of the tables' entries.
+  void takeSorted(const std::vector<const std::vector<coff_lineno>*>& tables,
+                  const std::vector<uint16_t>& order, size_t count);
+  // Appends a stretch of file `srcndx`, starting the file when it is new.
+  void appendStretch(uint32_t srcndx, const LstStretch& stretch);
+  // Counts a code word at word address `address` in its directory's window.
+  void countWord(uint32_t address);
   // Room in each directory's line records for the code words of its window.
   void reserveLineRecords();
-  // The entries of source file `srcndx` (a stretch of cLine).
-  std::pair<const LstLine*, const LstLine*> linesOfFile(uint32_t srcndx) const;
+  // The entries of source file `srcndx`, from its first.
+  LstCursor linesOfFile(uint32_t srcndx) const;
   void addLineRecord(const SourceFrame& frame, int flags, uint32_t address);
   // Warns once that the records of a file number above 255 are left out.
   [[gnu::noinline, gnu::cold]] void warnFileNumber(const SourceFrame& frame);
@@ -120,14 +149,20 @@ class Coff2Cod : public Cod {
   int cLineCount = 0;    // listing lines written so far
   // File symbol index -> its file number (position in cSourceNames).
   std::map<uint32_t, uint32_t> cSourceIndex;
-  // The line entries of every code section, ordered by source file, then
-  // l_lnno; the entries of one source line keep the order of the sections (by
-  // name) and of their tables. cLineFiles holds each file's stretch, by file.
-  // Filled once by buildLineMap; the listing's frames point into it. Saves a
-  // map of lists by file and line; guarded by bench/vostrum_bench.sh.
-  std::vector<LstLine> cLine;
+  // The line map: the line entries of every code section, ordered by source
+  // file, then l_lnno; the entries of one source line keep the order of the
+  // sections (by name) and of their tables. cLineFiles holds each file's
+  // stretches, by file. The stretches view the Coff's tables where these come
+  // in that order, else cSortedLines. Filled once by buildLineMap; the
+  // listing's frames point into it. Saves a map of lists by file and line;
+  // guarded by bench/vostrum_bench.sh.
+  std::vector<LstStretch> cLineStretches;
   std::vector<LstFileLines> cLineFiles;
+  std::vector<coff_lineno> cSortedLines;  // empty unless the tables had to be sorted
   std::vector<LstSection> cLineSections;  // the code sections with line numbers, by name
+  // Code words by the directory of their window (word address >> cWindowShift),
+  // counted as the line map is built, for reserveLineRecords.
+  std::vector<size_t> cWordsByWindow;
 
   // The listing while it is written.
   ListingWriter cListFile;

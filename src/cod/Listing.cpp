@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <ctime>
 #include <iostream>
-#include <tuple>
 
 #include "Assert.h"
 #include "Banner.h"
@@ -47,11 +46,10 @@ struct SourceFrame {
   SourceLines in;
   std::string name;
   uint32_t fileNumber = 0;
-  // Its entries of cLine not yet passed: lines only count up, so the entries
-  // of a line are found where those of the lines before it end. cLine is
-  // complete before the listing starts and unchanged while it is written.
-  const LstLine* code = nullptr;
-  const LstLine* codeEnd = nullptr;
+  // Its entries of the line map not yet passed: lines only count up, so the
+  // entries of a line are found where those of the lines before it end. The
+  // map is complete before the listing starts and unchanged while it is written.
+  LstCursor code;
   uint64_t line = 0;  // source lines read so far
   uint8_t skip = 1;   // words left of the instruction being listed
 };
@@ -99,10 +97,10 @@ bool readWords(const LstSection& section, uint32_t address, uint32_t bytesPerWor
 // The line-number tables of the code sections, by name, as the line map reads them.
 using LineTables = std::vector<const std::vector<coff_lineno>*>;
 
-// An entry with its source file, while the line map is put in order.
+// An entry with its section, while the line map is put in order.
 struct KeyedLine {
-  uint32_t srcndx = 0;
-  LstLine line;
+  coff_lineno line;
+  uint16_t section = 0;
 };
 
 // The order of the line map: source file, line, then section (by name). The
@@ -112,8 +110,8 @@ uint64_t lineKey(uint32_t srcndx, uint16_t lnno, uint16_t section) {
 }
 
 bool lineOrder(const KeyedLine& a, const KeyedLine& b) {
-  return lineKey(a.srcndx, a.line.l_lnno, a.line.cSection) <
-         lineKey(b.srcndx, b.line.l_lnno, b.line.cSection);
+  return lineKey(a.line.l_srcndx, a.line.l_lnno, a.section) <
+         lineKey(b.line.l_srcndx, b.line.l_lnno, b.section);
 }
 
 // Sorts the entries in lineOrder, equal ones kept in their order. The stretches
@@ -148,55 +146,17 @@ void sortByLine(std::vector<KeyedLine>& lines) {
   }
 }
 
-// Appends an entry of file `srcndx`, starting the file's stretch when it is new.
-void appendLine(std::vector<LstLine>& lines, std::vector<LstFileLines>& files, uint32_t srcndx,
-                const LstLine& line) {
-  if (files.empty() || files.back().cSrcndx != srcndx)
-    files.push_back(LstFileLines{srcndx, lines.size()});
-  lines.push_back(line);
-}
-
-// The entries of the tables in `order`, when they come in lineOrder that way
-// (as when each section holds one stretch of the sources); false, with nothing
-// kept, when they do not.
-bool takeInOrder(const LineTables& tables, const std::vector<uint16_t>& order, size_t count,
-                 std::vector<LstLine>& lines, std::vector<LstFileLines>& files) {
-  lines.reserve(count);
-  uint64_t last = 0;
-  for (const uint16_t s : order) {
-    for (const coff_lineno& l : *tables[s]) {
-      const uint64_t key = lineKey(l.l_srcndx, l.l_lnno, s);
-      if (key < last) {
-        std::vector<LstLine>().swap(lines);
-        files.clear();
-        return false;
-      }
-      last = key;
-      appendLine(lines, files, l.l_srcndx, LstLine{l.l_paddr, l.l_lnno, s});
-    }
-  }
-  return true;
-}
-
-// The entries of the tables in `order`, sorted into lineOrder.
-void takeSorted(const LineTables& tables, const std::vector<uint16_t>& order, size_t count,
-                std::vector<LstLine>& lines, std::vector<LstFileLines>& files) {
-  std::vector<KeyedLine> keyed;
-  keyed.reserve(count);
-  for (const uint16_t s : order)
-    for (const coff_lineno& l : *tables[s])
-      keyed.push_back(KeyedLine{l.l_srcndx, LstLine{l.l_paddr, l.l_lnno, s}});
-  sortByLine(keyed);
-  lines.reserve(count);
-  for (const KeyedLine& k : keyed) appendLine(lines, files, k.srcndx, k.line);
-}
-
 }  // namespace
 
 Coff2Cod::Coff2Cod() = default;
 Coff2Cod::~Coff2Cod() = default;
 
 void Coff2Cod::buildLineMap(const Coff& coff) {
+  const ProcessorType processor = procTypeToProcessor(coff.cOptHdr.proc_type);
+  cBytesPerWord = (romWidthBits(processor) + 7) / 8;
+  // A word is one or two bytes: the words of a 64 KB window are a power of two.
+  ZV_ASSERT(cBytesPerWord == 1 || cBytesPerWord == 2);
+  cWindowShift = cBytesPerWord == 1 ? 16 : 15;
   LineTables tables;
   size_t count = 0;
   for (const auto& [name, hdr] : coff.cScnHdr) {
@@ -220,40 +180,97 @@ void Coff2Cod::buildLineMap(const Coff& coff) {
   };
   std::sort(order.begin(), order.end(),
             [&](uint16_t a, uint16_t b) { return firstKey(a) < firstKey(b); });
-  if (!takeInOrder(tables, order, count, cLine, cLineFiles))
-    takeSorted(tables, order, count, cLine, cLineFiles);
+  if (!takeInOrder(tables, order)) takeSorted(tables, order, count);
   if (!traceLevel("Coff2Cod::buildLineMap")) return;
   std::cout << "Coff2Cod::buildLineMap() - Dumping contents of cLine: \n";
-  for (size_t f = 0; f < cLineFiles.size(); ++f) {
-    const size_t end = f + 1 < cLineFiles.size() ? cLineFiles[f + 1].cFirst : cLine.size();
-    for (size_t i = cLineFiles[f].cFirst; i < end; ++i) {
-      const LstLine& e = cLine[i];
-      std::cout << "   srcndx=" << cLineFiles[f].cSrcndx << ",  linenum=" << e.l_lnno
+  for (const LstFileLines& file : cLineFiles) {
+    for (LstCursor at = linesOfFile(file.cSrcndx); !at.done(); at.next()) {
+      const coff_lineno& e = *at.at;
+      std::cout << "   srcndx=" << file.cSrcndx << ",  linenum=" << e.l_lnno
                 << ",  paddr=" << toHex(e.l_paddr, 4)
-                << ",  secName=" << *cLineSections[e.cSection].cScnName << "\n";
+                << ",  secName=" << *cLineSections[at.stretch->cSection].cScnName << "\n";
     }
   }
+}
+
+bool Coff2Cod::takeInOrder(const LineTables& tables, const std::vector<uint16_t>& order) {
+  uint64_t last = 0;
+  for (const uint16_t s : order) {
+    const coff_lineno* first = tables[s]->data();
+    const coff_lineno* const end = first + tables[s]->size();
+    for (const coff_lineno* l = first; l != end; ++l) {
+      const uint64_t key = lineKey(l->l_srcndx, l->l_lnno, s);
+      if (key < last) {
+        cLineStretches.clear();
+        cLineFiles.clear();
+        cWordsByWindow.clear();
+        return false;
+      }
+      last = key;
+      countWord(l->l_paddr);
+      if (l->l_srcndx == first->l_srcndx) continue;
+      appendStretch(first->l_srcndx, LstStretch{first, l, s});
+      first = l;
+    }
+    appendStretch(first->l_srcndx, LstStretch{first, end, s});
+  }
+  return true;
+}
+
+void Coff2Cod::takeSorted(const LineTables& tables, const std::vector<uint16_t>& order,
+                          size_t count) {
+  std::vector<KeyedLine> keyed;
+  keyed.reserve(count);
+  for (const uint16_t s : order)
+    for (const coff_lineno& l : *tables[s]) keyed.push_back(KeyedLine{l, s});
+  sortByLine(keyed);
+  cSortedLines.reserve(count);
+  for (const KeyedLine& k : keyed) {
+    cSortedLines.push_back(k.line);
+    countWord(k.line.l_paddr);
+  }
+  // A stretch ends where the section or the file changes.
+  size_t first = 0;
+  for (size_t i = 1; i <= keyed.size(); ++i) {
+    if (i < keyed.size() && keyed[i].section == keyed[first].section &&
+        keyed[i].line.l_srcndx == keyed[first].line.l_srcndx)
+      continue;
+    appendStretch(keyed[first].line.l_srcndx,
+                  LstStretch{&cSortedLines[first], cSortedLines.data() + i, keyed[first].section});
+    first = i;
+  }
+}
+
+void Coff2Cod::appendStretch(uint32_t srcndx, const LstStretch& stretch) {
+  if (cLineFiles.empty() || cLineFiles.back().cSrcndx != srcndx)
+    cLineFiles.push_back(LstFileLines{srcndx, cLineStretches.size()});
+  cLineStretches.push_back(stretch);
+}
+
+void Coff2Cod::countWord(uint32_t address) {
+  const size_t window = address >> cWindowShift;
+  if (window >= cWordsByWindow.size()) cWordsByWindow.resize(window + 1);
+  ++cWordsByWindow[window];
 }
 
 void Coff2Cod::reserveLineRecords() {
   // A listed code word adds one record to the directory of its address: room
   // for those is made at once (directory 0 also takes the other records).
   std::vector<size_t> counts(cLineInfoTables.size());
-  for (const LstLine& l : cLine) {
-    const size_t directory = l.l_paddr >> cWindowShift;
-    ++counts[directory < counts.size() ? directory : 0];
-  }
+  for (size_t window = 0; window < cWordsByWindow.size(); ++window)
+    counts[window < counts.size() ? window : 0] += cWordsByWindow[window];
   for (size_t d = 0; d < counts.size(); ++d)
     cLineInfoTables[d].reserve(cLineInfoTables[d].size() + counts[d]);
 }
 
-std::pair<const LstLine*, const LstLine*> Coff2Cod::linesOfFile(uint32_t srcndx) const {
+LstCursor Coff2Cod::linesOfFile(uint32_t srcndx) const {
   const auto file = std::lower_bound(
       cLineFiles.begin(), cLineFiles.end(), srcndx,
       [](const LstFileLines& f, uint32_t index) { return f.cSrcndx < index; });
-  if (file == cLineFiles.end() || file->cSrcndx != srcndx) return {cLine.data(), cLine.data()};
-  const size_t end = file + 1 != cLineFiles.end() ? file[1].cFirst : cLine.size();
-  return {cLine.data() + file->cFirst, cLine.data() + end};
+  if (file == cLineFiles.end() || file->cSrcndx != srcndx) return LstCursor{};
+  const size_t end = file + 1 != cLineFiles.end() ? file[1].cFirst : cLineStretches.size();
+  const LstStretch* first = cLineStretches.data() + file->cFirst;
+  return LstCursor{first, cLineStretches.data() + end, first->cFirst};
 }
 
 bool Coff2Cod::createListFile(const Coff& coff) {
@@ -263,11 +280,8 @@ bool Coff2Cod::createListFile(const Coff& coff) {
     reportError(origin, "Could not open list file '" + cListName + "' for writing.");
     return false;
   }
+  // The word size and the window of an address were set by buildLineMap.
   const ProcessorType processor = procTypeToProcessor(coff.cOptHdr.proc_type);
-  cBytesPerWord = (romWidthBits(processor) + 7) / 8;
-  // A word is one or two bytes: the words of a 64 KB window are a power of two.
-  ZV_ASSERT(cBytesPerWord == 1 || cBytesPerWord == 2);
-  cWindowShift = cBytesPerWord == 1 ? 16 : 15;
   reserveLineRecords();
   cDisassembler = std::make_unique<Disassembler>(processorFamily(processor));
   cIncludeTrace = &traceLevelRef("Coff2Cod::hasInclude");
@@ -342,26 +356,27 @@ void Coff2Cod::openNextFile(const Coff& coff, size_t& cursor,
   ZV_ASSERT(number != cSourceIndex.end());
   frame->name = name;
   frame->fileNumber = number->second;
-  std::tie(frame->code, frame->codeEnd) = linesOfFile(static_cast<uint32_t>(file));
+  frame->code = linesOfFile(static_cast<uint32_t>(file));
   cursor = file + 2;  // past the file symbol and its auxiliary entry
   stack.push_back(std::move(frame));
 }
 
 void Coff2Cod::listSourceLine(SourceFrame& frame, std::string_view text) {
   // Line numbers are compared whole: a line past 65535 has no code.
-  const LstLine* entries = frame.code;
+  LstCursor entries = frame.code;
   if (frame.line <= UINT16_MAX) {
-    while (entries != frame.codeEnd && entries->l_lnno < frame.line) ++entries;
+    while (!entries.done() && entries.at->l_lnno < frame.line) entries.next();
     frame.code = entries;
-    while (frame.code != frame.codeEnd && frame.code->l_lnno == frame.line) ++frame.code;
+    while (!frame.code.done() && frame.code.at->l_lnno == frame.line) frame.code.next();
   }
   bool written = false;
-  for (; entries != frame.code; ++entries) {
-    const LstLine& entry = *entries;
+  for (; entries.at != frame.code.at; entries.next()) {
+    const coff_lineno& entry = *entries.at;
     addLineRecord(frame, written ? 0 : kRecordFlagsFirstWord, entry.l_paddr);
     uint16_t value = 0;
     char buffer[kDisassemblyRoom];
-    const std::string_view disassembled = disassembly(frame, entry, value, buffer);
+    const std::string_view disassembled = disassembly(frame, entry, entries.stretch->cSection,
+                                                      value, buffer);
     // Only the first word of a source line shows its text and file.
     const std::string_view none("");
     cListFile.codeRow(entry.l_paddr, value, disassembled, written ? none : text,
@@ -375,10 +390,10 @@ void Coff2Cod::listSourceLine(SourceFrame& frame, std::string_view text) {
   countLine();
 }
 
-std::string_view Coff2Cod::disassembly(SourceFrame& frame, const LstLine& entry, uint16_t& value,
-                                       char* text) const {
+std::string_view Coff2Cod::disassembly(SourceFrame& frame, const coff_lineno& entry,
+                                       uint16_t section, uint16_t& value, char* text) const {
   uint16_t next = 0;
-  if (!readWords(cLineSections[entry.cSection], entry.l_paddr, cBytesPerWord, value, next)) {
+  if (!readWords(cLineSections[section], entry.l_paddr, cBytesPerWord, value, next)) {
     value = 0;
     frame.skip = 0;
     return kIllegalOpcode;

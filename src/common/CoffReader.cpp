@@ -12,6 +12,7 @@
 #include <cstring>
 #include <istream>
 #include <iterator>
+#include <memory>
 
 #include "ArchiveReadBuf.h"
 #include "ByteOrder.h"
@@ -82,15 +83,18 @@ class ImageReader {
   // memory, or at `scratch` once they are read from the stream into it. False
   // unless all arrive. Records are then converted from it in runs. Saves a
   // copy of every part of an image read whole; guarded by bench/zorvik_bench.sh.
-  bool view(uint64_t offset, uint64_t count, std::vector<uint8_t>& scratch, const uint8_t*& p) {
+  // The scratch bytes are not zero-filled first: the read overwrites them
+  // all, and only a read that delivers all of them is looked at.
+  bool view(uint64_t offset, uint64_t count, std::unique_ptr<uint8_t[]>& scratch,
+            const uint8_t*& p) {
     if (!fits(offset, count)) return false;
     if (!cIn) {
       p = cBytes + offset;
       return true;
     }
-    scratch.resize(count);
-    p = scratch.data();
-    return read(offset, count, scratch.data());
+    scratch.reset(new uint8_t[count]);
+    p = scratch.get();
+    return read(offset, count, scratch.get());
   }
 
  private:
@@ -240,7 +244,7 @@ class CoffReading {
     if (!cIn.read(at, sizeof b, b)) return fail("could not read string table length.");
     uint32_t length = getU32(b);
     if (length <= 4) return true;
-    std::vector<uint8_t> scratch;
+    std::unique_ptr<uint8_t[]> scratch;
     const uint8_t* bytes = nullptr;
     if (!cIn.view(at + 4, length - 4, scratch, bytes)) return fail("could not read string table.");
     const size_t pos = cCoff->cStringTbl.loadPacked(
@@ -255,7 +259,7 @@ class CoffReading {
   bool readSymbols() {
     const filehdr& fh = cCoff->cFileHdr;
     if (fh.f_nsyms == 0) return true;
-    std::vector<uint8_t> scratch;
+    std::unique_ptr<uint8_t[]> scratch;
     const uint8_t* bytes = nullptr;
     if (!cIn.view(fh.f_symptr, kEntrySize * fh.f_nsyms, scratch, bytes))
       return fail("could not read symbol table.");
@@ -352,7 +356,7 @@ class CoffReading {
   bool readLineNums(const scnhdr& hdr, const std::string& name) {
     if (hdr.s_nlnno == 0) return true;
     uint64_t size = cForeign ? kForeignLineSize : kLineSize;
-    std::vector<uint8_t> scratch;
+    std::unique_ptr<uint8_t[]> scratch;
     const uint8_t* bytes = nullptr;
     if (!cIn.fits(hdr.s_lnnoptr, size * hdr.s_nlnno) || !spend(size * hdr.s_nlnno) ||
         !cIn.view(hdr.s_lnnoptr, size * hdr.s_nlnno, scratch, bytes))
@@ -394,7 +398,7 @@ class CoffReading {
   bool readRelocs(const scnhdr& hdr, const std::string& name) {
     if (hdr.s_nreloc == 0) return true;
     uint64_t size = cForeign ? kForeignRelocSize : kRelocSize;
-    std::vector<uint8_t> scratch;
+    std::unique_ptr<uint8_t[]> scratch;
     const uint8_t* bytes = nullptr;
     if (!cIn.fits(hdr.s_relptr, size * hdr.s_nreloc) || !spend(size * hdr.s_nreloc) ||
         !cIn.view(hdr.s_relptr, size * hdr.s_nreloc, scratch, bytes))
