@@ -255,15 +255,8 @@ class Cod {
 
   void print(std::ostream& os) const;
 
-  // Block builders: each empties `blocks`, then appends its table's blocks.
-  void buildCodeBlocks(const std::map<int, Block>& map, std::list<Block>& blocks) const;
-  void buildLocalGroupBlocks(std::list<Block>& blocks) const;
-  void buildLongSymbolBlocks(std::list<Block>& blocks) const;
-  void buildDebugMsgBlocks(std::list<Block>& blocks) const;
-  // Writes each block as 512 bytes and hands them to the file; false after
-  // reporting "Could not write <kind> block ...".
-  bool writeBlockList(std::FILE* file, const std::string& name, const std::list<Block>& blocks,
-                      const std::string& kind) const;
+  // Reports "Could not write <kind> block ..." and gives false.
+  bool writeBlockFailed(const std::string& name, const std::string& kind) const;
 };
 
 // The text of the refusal when a file would need more blocks than block

@@ -115,35 +115,65 @@ void setDateAndTime(CodDirectory& d) {
   d.Time = static_cast<uint16_t>(std::atoi(text));
 }
 
-// A zeroed buffer that records are packed into; full buffers become blocks.
-class BlockPacker {
+// Packs the records of one table into 512-byte blocks and hands each block to
+// the file as it fills: one zeroed block is reused, rather than a list of
+// blocks made for the table. Saves a block's allocation and a copy per block;
+// guarded by bench/vostrum_bench.sh.
+class BlockWriter {
  public:
-  explicit BlockPacker(std::list<Block>& blocks) : cBlocks(blocks) { cBlocks.clear(); }
+  explicit BlockWriter(std::FILE* file) : cFile(file) {}
 
   // Where the next record of `size` bytes goes, opening a new block when it
   // would not fit wholly in the current one.
   uint8_t* place(size_t size) {
     if (!cOpen || cFill + size > kCodBlockSize) {
-      cBlocks.emplace_back();
-      cFill = 0;
+      handOver();
       cOpen = true;
     }
-    uint8_t* at = cBlocks.back().bytes + cFill;
+    uint8_t* at = cBlock.bytes + cFill;
     cFill += size;
     return at;
   }
 
+  // Hands the last block to the file and flushes it; false when any write failed.
+  bool finish() {
+    handOver();
+    return cOk && std::fflush(cFile) == 0;
+  }
+
  private:
-  std::list<Block>& cBlocks;
+  void handOver() {
+    if (!cOpen) return;
+    cOk = cOk && std::fwrite(cBlock.bytes, 1, kCodBlockSize, cFile) == kCodBlockSize;
+    std::memset(cBlock.bytes, 0, kCodBlockSize);
+    cFill = 0;
+    cOpen = false;
+  }
+
+  std::FILE* cFile;
+  Block cBlock;
   size_t cFill = 0;
   bool cOpen = false;
+  bool cOk = true;
 };
 
 // `Records`: a std::list or std::vector of one record type.
 template <typename Records>
-void packBlocks(const Records& records, std::list<Block>& blocks) {
-  BlockPacker packer(blocks);
-  for (const auto& r : records) toBytes(r, packer.place(sizeof r));
+void packBlocks(const Records& records, BlockWriter& out) {
+  for (const auto& r : records) toBytes(r, out.place(sizeof r));
+}
+
+void packLocalGroups(const std::list<LocalGroup>& groups, BlockWriter& out) {
+  for (const LocalGroup& g : groups) {
+    localGroupHeaderBytes(g, out.place(16));
+    for (const Symbol& s : g.Symbols) toBytes(s, out.place(sizeof(Symbol)));
+  }
+}
+
+// Long symbols and debug messages: records of their own sizes.
+template <typename Records>
+void packSized(const Records& records, BlockWriter& out) {
+  for (const auto& r : records) toBytes(r, out.place(r.size()));
 }
 
 struct FileCloser {
@@ -217,39 +247,7 @@ bool Cod::preWrite() {
   return true;
 }
 
-void Cod::buildCodeBlocks(const std::map<int, Block>& map, std::list<Block>& blocks) const {
-  blocks.clear();
-  for (const auto& [slot, block] : map) blocks.push_back(block);
-}
-
-void Cod::buildLocalGroupBlocks(std::list<Block>& blocks) const {
-  BlockPacker packer(blocks);
-  for (const LocalGroup& g : cLocalGroups) {
-    localGroupHeaderBytes(g, packer.place(16));
-    for (const Symbol& s : g.Symbols) toBytes(s, packer.place(sizeof(Symbol)));
-  }
-}
-
-void Cod::buildLongSymbolBlocks(std::list<Block>& blocks) const {
-  BlockPacker packer(blocks);
-  for (const LongSymbol& s : cLongSymbols) toBytes(s, packer.place(s.size()));
-}
-
-void Cod::buildDebugMsgBlocks(std::list<Block>& blocks) const {
-  BlockPacker packer(blocks);
-  for (const DebugMsg& m : cDebugMsgs) toBytes(m, packer.place(m.size()));
-}
-
-bool Cod::writeBlockList(std::FILE* file, const std::string& name, const std::list<Block>& blocks,
-                         const std::string& kind) const {
-  bool ok = true;
-  for (const Block& block : blocks) {
-    if (std::fwrite(block.bytes, 1, kCodBlockSize, file) != kCodBlockSize) {
-      ok = false;
-      break;
-    }
-  }
-  if (ok && std::fflush(file) == 0) return true;
+bool Cod::writeBlockFailed(const std::string& name, const std::string& kind) const {
   reportError("Cod::writeBlockList()",
               "Could not write " + kind + " block in Cod file '" + name + "'.");
   return false;
@@ -298,32 +296,29 @@ bool Cod::write(OutputFile& output) const {
     return false;
   }
 
-  std::list<Block> blocks;
-  auto put = [&](const std::string& kind) {
-    return writeBlockList(file.get(), name, blocks, kind);
+  // Each table's blocks, packed as they go to the file.
+  auto put = [&](const std::string& kind, auto pack) {
+    BlockWriter out(file.get());
+    pack(out);
+    return out.finish() || writeBlockFailed(name, kind);
   };
   for (const auto& map : cRawDataMaps) {
-    buildCodeBlocks(map, blocks);
-    if (!put("code")) return false;
+    const bool written = put("code", [&](BlockWriter& out) {
+      for (const auto& [slot, block] : map)
+        std::memcpy(out.place(kCodBlockSize), block.bytes, kCodBlockSize);
+    });
+    if (!written) return false;
   }
-  packBlocks(cSymbols, blocks);
-  if (!put("symbol")) return false;
-  packBlocks(cSourceNames, blocks);
-  if (!put("source name")) return false;
-  for (const auto& table : cLineInfoTables) {
-    packBlocks(table, blocks);
-    if (!put("line info")) return false;
-  }
-  buildLocalGroupBlocks(blocks);
-  if (!put("local group")) return false;
-  for (const auto& list : cMemoryMapLists) {
-    packBlocks(list, blocks);
-    if (!put("memory map")) return false;
-  }
-  buildLongSymbolBlocks(blocks);
-  if (!put("long symbol")) return false;
-  buildDebugMsgBlocks(blocks);
-  if (!put("debug msg")) return false;
+  if (!put("symbol", [&](BlockWriter& out) { packBlocks(cSymbols, out); })) return false;
+  if (!put("source name", [&](BlockWriter& out) { packBlocks(cSourceNames, out); })) return false;
+  for (const auto& table : cLineInfoTables)
+    if (!put("line info", [&](BlockWriter& out) { packBlocks(table, out); })) return false;
+  if (!put("local group", [&](BlockWriter& out) { packLocalGroups(cLocalGroups, out); }))
+    return false;
+  for (const auto& list : cMemoryMapLists)
+    if (!put("memory map", [&](BlockWriter& out) { packBlocks(list, out); })) return false;
+  if (!put("long symbol", [&](BlockWriter& out) { packSized(cLongSymbols, out); })) return false;
+  if (!put("debug msg", [&](BlockWriter& out) { packSized(cDebugMsgs, out); })) return false;
 
   // Everything has been handed over; a failing close still loses data.
   if (std::fclose(file.release()) != 0 || !output.finish()) return writeFailed();

@@ -120,11 +120,15 @@ class Coff2Cod : public Cod {
   void openNextFile(const Coff& coff, size_t& cursor,
                     std::vector<std::unique_ptr<SourceFrame>>& stack);
   void listSourceLine(SourceFrame& frame, std::string_view text);
-  // The disassembly column of one code word of section `section`, its text
-  // written to `text` (kDisassemblyRoom characters) when it has one; steps the
-  // frame's skip counter.
-  std::string_view disassembly(SourceFrame& frame, const coff_lineno& entry, uint16_t section,
-                               uint16_t& value, char* text) const;
+  // The row of one code word at `address` of section `section`.
+  void listWord(SourceFrame& frame, uint32_t address, uint16_t section, std::string_view source,
+                std::string_view file);
+  // Writes the disassembly column of a code word to `text` (kDisassemblyRoom
+  // characters of room) and gives its length: empty for the second word of a
+  // two-word instruction; `inData` false when the word lies outside the
+  // section's data. Steps the frame's skip counter.
+  size_t disassembly(SourceFrame& frame, uint32_t address, bool inData, uint16_t value,
+                     uint16_t next, char* text) const;
   // The line map from tables whose entries come in its order; false, with
   // nothing kept, when they do not.
   bool takeInOrder(const std::vector<const std::vector<coff_lineno>*>& tables,

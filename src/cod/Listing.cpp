@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 
@@ -369,39 +370,46 @@ void Coff2Cod::listSourceLine(SourceFrame& frame, std::string_view text) {
     frame.code = entries;
     while (!frame.code.done() && frame.code.at->l_lnno == frame.line) frame.code.next();
   }
-  bool written = false;
+  // Only the first word of a source line shows its text and file.
+  std::string_view source = text, file = frame.name;
+  int flags = kRecordFlagsFirstWord;
   for (; entries.at != frame.code.at; entries.next()) {
     const coff_lineno& entry = *entries.at;
-    addLineRecord(frame, written ? 0 : kRecordFlagsFirstWord, entry.l_paddr);
-    uint16_t value = 0;
-    char buffer[kDisassemblyRoom];
-    const std::string_view disassembled = disassembly(frame, entry, entries.stretch->cSection,
-                                                      value, buffer);
-    // Only the first word of a source line shows its text and file.
-    const std::string_view none("");
-    cListFile.codeRow(entry.l_paddr, value, disassembled, written ? none : text,
-                      written ? none : frame.name);
+    addLineRecord(frame, flags, entry.l_paddr);
+    listWord(frame, entry.l_paddr, entries.stretch->cSection, source, file);
     countLine();
-    written = true;
+    flags = 0;
+    source = file = std::string_view("");  // empty, but never a null pointer to copy from
   }
-  if (written) return;
+  if (flags == 0) return;
   addLineRecord(frame, kRecordFlagsNoCode, 0);
   cListFile.textRow(text, frame.name);
   countLine();
 }
 
-std::string_view Coff2Cod::disassembly(SourceFrame& frame, const coff_lineno& entry,
-                                       uint16_t section, uint16_t& value, char* text) const {
-  uint16_t next = 0;
-  if (!readWords(cLineSections[section], entry.l_paddr, cBytesPerWord, value, next)) {
-    value = 0;
+void Coff2Cod::listWord(SourceFrame& frame, uint32_t address, uint16_t section,
+                        std::string_view source, std::string_view file) {
+  uint16_t value = 0, next = 0;
+  const bool inData = readWords(cLineSections[section], address, cBytesPerWord, value, next);
+  char* column = cListFile.startCodeRow(address, value, file.size());
+  cListFile.endCodeRow(disassembly(frame, address, inData, value, next, column), source, file);
+}
+
+size_t Coff2Cod::disassembly(SourceFrame& frame, uint32_t address, bool inData, uint16_t value,
+                             uint16_t next, char* text) const {
+  static_assert(kDisassemblyRoom <= ListingWriter::kCodeColumnRoom,
+                "the disassembly column holds every text");
+  size_t length = 0;
+  if (inData) {
+    if (frame.skip > 0) --frame.skip;
+    if (frame.skip != 0) return 0;  // the second word of a two-word instruction
+    length = cDisassembler->text(text, address, value, next, frame.skip);
+  } else {
     frame.skip = 0;
-    return kIllegalOpcode;
   }
-  if (frame.skip > 0) --frame.skip;
-  if (frame.skip != 0) return "";  // the second word of a two-word instruction
-  const size_t length = cDisassembler->text(text, entry.l_paddr, value, next, frame.skip);
-  return length == 0 ? std::string_view(kIllegalOpcode) : std::string_view(text, length);
+  if (length != 0) return length;
+  std::memcpy(text, kIllegalOpcode, sizeof kIllegalOpcode - 1);
+  return sizeof kIllegalOpcode - 1;
 }
 
 void Coff2Cod::addLineRecord(const SourceFrame& frame, int flags, uint32_t address) {

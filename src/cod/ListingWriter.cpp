@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "Assert.h"
 #include "HexDigits.h"
 
 namespace {
@@ -81,23 +82,33 @@ void ListingWriter::text(std::string_view text) {
   commit(out + text.size());
 }
 
-void ListingWriter::codeRow(uint32_t address, uint16_t value, std::string_view disassembly,
-                            std::string_view source, std::string_view file) {
-  if (address <= 0xFFFFFF && disassembly.size() <= kDisassemblyWidth &&
-      source.size() <= kSourceWidth) {
-    // Every column in its place: the fields go into a row of blanks.
-    char* out = room(kFileColumn + file.size() + 1);
-    std::memcpy(out, kBlankRow.data(), kFileColumn);
-    putHexBytes<3>(out, address);
-    putHexBytes<2>(out + kValueColumn, value);
-    putText(out + kDisassemblyColumn, disassembly);
+char* ListingWriter::startCodeRow(uint32_t address, uint16_t value, size_t fileSize) {
+  char* out = room(kFileColumn + fileSize + 1);
+  std::memcpy(out, kBlankRow.data(), kFileColumn);
+  putHexBytes<3>(out, address);
+  putHexBytes<2>(out + kValueColumn, value);
+  cRowAddress = address;
+  cRowValue = value;
+  return out + kDisassemblyColumn;
+}
+
+void ListingWriter::endCodeRow(size_t length, std::string_view source, std::string_view file) {
+  char* out = cBuffer.data() + cUsed;
+  if (cRowAddress <= 0xFFFFFF && length <= kDisassemblyWidth && source.size() <= kSourceWidth) {
+    // The room past the text, blank again; it ends before the file column.
+    static_assert(kDisassemblyColumn + kDisassemblyWidth + kCodeColumnRoom <= kFileColumn,
+                  "the blanked room lies inside the row");
+    std::memcpy(out + kDisassemblyColumn + length, kBlankRow.data(), kCodeColumnRoom);
     putText(out + kSourceColumn, source);
     putText(out + kFileColumn, file);
     out[kFileColumn + file.size()] = '\n';
     commit(out + kFileColumn + file.size() + 1);
     return;
   }
-  wideCodeRow(address, value, disassembly, source, file);
+  ZV_ASSERT(length <= kCodeColumnRoom);
+  char text[kCodeColumnRoom];
+  std::memcpy(text, out + kDisassemblyColumn, length);
+  wideCodeRow(cRowAddress, cRowValue, std::string_view(text, length), source, file);
 }
 
 void ListingWriter::wideCodeRow(uint32_t address, uint16_t value, std::string_view disassembly,

@@ -28,10 +28,17 @@ class ListingWriter {
   bool finish();
   OutputFile& file() { return cFile.file(); }
 
-  // A row of one code word at `address`; a source line's later words leave
-  // the source and file empty.
-  void codeRow(uint32_t address, uint16_t value, std::string_view disassembly,
-               std::string_view source, std::string_view file);
+  // A row of one code word at `address`, made in two steps so that its
+  // disassembly is written in place (a source line's later words leave the
+  // source and file empty): startCodeRow lays out the row for a file name of `fileSize` characters
+  // and gives where the disassembly goes, kCodeColumnRoom characters of room;
+  // endCodeRow takes the `length` characters written there and completes the
+  // row (what was written past them is blanked). Nothing else is written to
+  // the listing between the two. Saves a copy of every word's disassembly;
+  // guarded by bench/vostrum_bench.sh.
+  static constexpr size_t kCodeColumnRoom = 40;
+  char* startCodeRow(uint32_t address, uint16_t value, size_t fileSize);
+  void endCodeRow(size_t length, std::string_view source, std::string_view file);
   // A row of a source line without code: the first two columns blank.
   void textRow(std::string_view source, std::string_view file);
   // Text as it is (the page header).
@@ -55,6 +62,9 @@ class ListingWriter {
   // a string and a write per row; guarded by bench/vostrum_bench.sh.
   std::vector<char> cBuffer;
   size_t cUsed = 0;
+  // The row between startCodeRow and endCodeRow.
+  uint32_t cRowAddress = 0;
+  uint16_t cRowValue = 0;
 };
 
 #endif

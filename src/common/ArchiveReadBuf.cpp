@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "InputFile.h"
 
@@ -79,6 +80,35 @@ ArchiveReadBuf::int_type ArchiveReadBuf::underflow() {
     load(position());  // reading on past the end of the window
   }
   return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+}
+
+std::streamsize ArchiveReadBuf::xsgetn(char* s, std::streamsize n) {
+  // Most reads are served whole from the window.
+  const std::streamsize held = egptr() - gptr();
+  if (n <= held) {
+    if (n > 0) std::memcpy(s, gptr(), static_cast<size_t>(n));
+    gbump(static_cast<int>(n));
+    return n;
+  }
+  if (n < static_cast<std::streamsize>(kWindowSize)) return std::streambuf::xsgetn(s, n);
+  std::streamsize done = 0;
+  if (!cHasPending && held > 0) {
+    std::memcpy(s, gptr(), static_cast<size_t>(held));
+    done = held;
+  }
+  uint64_t at = position() + static_cast<uint64_t>(cHasPending ? 0 : done);
+  while (done < n && cFd >= 0) {
+    const ssize_t got = pread(cFd, s + done, static_cast<size_t>(n - done), static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += got;
+    at += static_cast<uint64_t>(got);
+  }
+  // The window is passed over: the next read starts where this one ended.
+  cPending = at;
+  cHasPending = true;
+  setg(eback(), egptr(), egptr());
+  return done;
 }
 
 ArchiveReadBuf::pos_type ArchiveReadBuf::seekoff(off_type off, std::ios_base::seekdir dir,

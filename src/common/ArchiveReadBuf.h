@@ -31,6 +31,12 @@ class ArchiveReadBuf : public std::streambuf {
 
  protected:
   int_type underflow() override;
+  // A read that the window holds is copied from it at once. One of at least a
+  // window's size takes what the window holds at the read position and the
+  // rest straight from the file into `s`, past the window: a large part of an
+  // image (a table of line numbers) is copied once, not through the window.
+  // Saves a copy of every large part read; guarded by bench/vostrum_bench.sh.
+  std::streamsize xsgetn(char* s, std::streamsize n) override;
   pos_type seekoff(off_type off, std::ios_base::seekdir dir,
                    std::ios_base::openmode which) override;
   pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;

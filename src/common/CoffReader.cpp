@@ -56,6 +56,9 @@ class ImageReader {
   // The image is the `length` bytes at `bytes`, which outlive the reader.
   ImageReader(const uint8_t* bytes, uint64_t length) : cBytes(bytes), cEnd(length) {}
 
+  // True when the image is read from a stream rather than held in memory.
+  bool streamed() const { return cIn != nullptr; }
+
   // The bytes from the image start to its limit.
   uint64_t length() const { return cEnd > cBase ? cEnd - cBase : 0; }
 
@@ -356,18 +359,20 @@ class CoffReading {
   bool readLineNums(const scnhdr& hdr, const std::string& name) {
     if (hdr.s_nlnno == 0) return true;
     uint64_t size = cForeign ? kForeignLineSize : kLineSize;
-    std::unique_ptr<uint8_t[]> scratch;
-    const uint8_t* bytes = nullptr;
-    if (!cIn.fits(hdr.s_lnnoptr, size * hdr.s_nlnno) || !spend(size * hdr.s_nlnno) ||
-        !cIn.view(hdr.s_lnnoptr, size * hdr.s_nlnno, scratch, bytes))
+    if (!cIn.fits(hdr.s_lnnoptr, size * hdr.s_nlnno) || !spend(size * hdr.s_nlnno))
       return fail("could not read line numbers.");
     std::vector<coff_lineno> lines;
     if (!cForeign) {
       lines.resize(hdr.s_nlnno);
-      fromBytes(bytes, lines.size(), lines.data());
-    } else {
-      lines.reserve(hdr.s_nlnno);
+      if (!readRecords(hdr.s_lnnoptr, lines.size(), lines.data()))
+        return fail("could not read line numbers.");
+      return keepLineNums(name, lines);
     }
+    std::unique_ptr<uint8_t[]> scratch;
+    const uint8_t* bytes = nullptr;
+    if (!cIn.view(hdr.s_lnnoptr, size * hdr.s_nlnno, scratch, bytes))
+      return fail("could not read line numbers.");
+    lines.reserve(hdr.s_nlnno);
     uint32_t function = 0;
     for (uint32_t m = 0; cForeign && m < hdr.s_nlnno; ++m) {
       const uint8_t* p = bytes + size * m;
@@ -385,31 +390,53 @@ class CoffReading {
       line.l_fcnndx = function;
       lines.push_back(line);
     }
-    if (!lines.empty()) {
-      std::vector<coff_lineno>& all = cCoff->cLineNums[name];
-      if (all.empty())
-        all = std::move(lines);
-      else
-        all.insert(all.end(), lines.begin(), lines.end());
-    }
+    return keepLineNums(name, lines);
+  }
+
+  // Adds a section's line numbers to those of its name.
+  bool keepLineNums(const std::string& name, std::vector<coff_lineno>& lines) {
+    if (lines.empty()) return true;
+    std::vector<coff_lineno>& all = cCoff->cLineNums[name];
+    if (all.empty())
+      all = std::move(lines);
+    else
+      all.insert(all.end(), lines.begin(), lines.end());
+    return true;
+  }
+
+  // Reads `n` records of this system's format at image offset `offset` into
+  // `out`. From a stream on a little-endian host the bytes are the records and
+  // go straight into place; otherwise they are converted from a view. Saves a
+  // scratch copy of every table read from a stream (16 MB of line numbers for
+  // a 1M-word executable); guarded by bench/vostrum_bench.sh.
+  template <class Record>
+  bool readRecords(uint64_t offset, size_t n, Record* out) {
+    if (cIn.streamed() && hostIsLittleEndian())
+      return cIn.read(offset, sizeof(Record) * n, static_cast<void*>(out));
+    std::unique_ptr<uint8_t[]> scratch;
+    const uint8_t* bytes = nullptr;
+    if (!cIn.view(offset, sizeof(Record) * n, scratch, bytes)) return false;
+    fromBytes(bytes, n, out);
     return true;
   }
 
   bool readRelocs(const scnhdr& hdr, const std::string& name) {
     if (hdr.s_nreloc == 0) return true;
     uint64_t size = cForeign ? kForeignRelocSize : kRelocSize;
-    std::unique_ptr<uint8_t[]> scratch;
-    const uint8_t* bytes = nullptr;
-    if (!cIn.fits(hdr.s_relptr, size * hdr.s_nreloc) || !spend(size * hdr.s_nreloc) ||
-        !cIn.view(hdr.s_relptr, size * hdr.s_nreloc, scratch, bytes))
+    if (!cIn.fits(hdr.s_relptr, size * hdr.s_nreloc) || !spend(size * hdr.s_nreloc))
       return fail("could not read relocation info.");
     std::vector<reloc>& relocs = cCoff->cRelocs[name];
     const size_t first = relocs.size();
     relocs.resize(first + hdr.s_nreloc);
     if (!cForeign) {
-      fromBytes(bytes, hdr.s_nreloc, relocs.data() + first);
+      if (!readRecords(hdr.s_relptr, hdr.s_nreloc, relocs.data() + first))
+        return fail("could not read relocation info.");
       return true;
     }
+    std::unique_ptr<uint8_t[]> scratch;
+    const uint8_t* bytes = nullptr;
+    if (!cIn.view(hdr.s_relptr, size * hdr.s_nreloc, scratch, bytes))
+      return fail("could not read relocation info.");
     for (uint32_t m = 0; m < hdr.s_nreloc; ++m) {
       uint8_t own[sizeof(reloc)] = {};
       std::memcpy(own, bytes + size * m, 8);  // r_vaddr, r_symndx; r_offset 0

@@ -2,8 +2,11 @@
 // line records, local groups and debug messages that a conversion without a
 // listing never makes, and the block boundaries of every table.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -181,17 +184,25 @@ TEST(CodWriter, RecordsHoldTheirFileLayout) {
   EXPECT_DEATH(Symbol("thirteen_char", 46, 0), "len <= MAX_LENGTH");
 }
 
-TEST(CodWriter, WriteFailureOfABlockListIsReported) {
-  std::FILE* full = std::fopen("/dev/full", "wb");
-  if (!full) GTEST_SKIP() << "no /dev/full";
-  Cod cod;
-  std::list<Block> blocks(1);
-  testing::internal::CaptureStderr();
-  const bool ok = cod.writeBlockList(full, "x.cod", blocks, "symbol");
-  const std::string out = testing::internal::GetCapturedStderr();
-  std::fclose(full);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(out, "Error - Could not write symbol block in Cod file 'x.cod'.\n");
+// A block that the file does not take is reported with its table's kind:
+// under a limit of two blocks the directory and the code block are written,
+// the symbol block is not.
+TEST(CodWriterDeathTest, AFailedBlockWriteNamesItsTable) {
+  TempDir dir;
+  Cod cod = emptyCod(1, "x.cod");
+  cod.cFileName = dir.file("x.cod");
+  cod.cRawDataMaps[0][0] = Block{};
+  cod.addSymbol(Symbol("s", 46, 0));
+  ASSERT_TRUE(cod.preWrite());
+  const auto writeUnderLimit = [&cod] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 2 * kCodBlockSize;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::exit(cod.write() ? 0 : 3);
+  };
+  EXPECT_EXIT(writeUnderLimit(), testing::ExitedWithCode(3),
+              "Error - Could not write symbol block in Cod file '.*x.cod'.");
 }
 
 TEST(CodWriter, TooManyBlocksAreRefusedBeforeNumbering) {

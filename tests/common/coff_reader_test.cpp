@@ -61,13 +61,19 @@ TEST(CoffReader, OpensFilesByName) {
                             "' for reading.\n");
 }
 
-// Large contents mapped, small ones read: the same Coff as make() gives, and
-// the same failure for a file that cannot be opened.
+// Large contents mapped, small ones read, tables larger than the stream's
+// window read straight into place: the same Coff as make() gives, and the
+// same failure for a file that cannot be opened.
 TEST(CoffReader, MappedFilesReadAsReadOnes) {
   CoffBuilder b = sampleImage();
   std::vector<uint8_t> large(70001);
   for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>(i * 13 + i / 256);
-  b.contents(b.section("large", SCN_CODE, 0x4000), large);
+  const int scn = b.section("large", SCN_CODE, 0x4000);
+  b.contents(scn, large);
+  for (uint32_t i = 0; i < 6000; ++i) {
+    b.line(scn, 1, static_cast<uint16_t>(i + 1), 0x4000 + i, 0, i * 3);
+    b.reloc(scn, i * 2, 2, static_cast<int16_t>(i), 1);
+  }
   TempDir dir;
   ASSERT_TRUE(b.writeFile(dir.file("a.o")));
   std::unique_ptr<Coff> read = Coff::make(dir.file("a.o"));
