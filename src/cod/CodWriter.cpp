@@ -44,12 +44,12 @@ uint64_t blocksFor(uint64_t records, uint64_t perBlock) {
   return (records + perBlock - 1) / perBlock;
 }
 
-// Blocks of a table of variable-sized records.
-template <typename Record>
-uint64_t variableBlocks(const std::list<Record>& records) {
+// Blocks of a table of variable-sized records (a std::list or std::vector).
+template <typename Records>
+uint64_t variableBlocks(const Records& records) {
   if (records.empty()) return 0;
   uint64_t blocks = 1, fill = 0;
-  for (const Record& r : records) {
+  for (const auto& r : records) {
     if (fill + r.size() > kCodBlockSize) {
       ++blocks;
       fill = 0;

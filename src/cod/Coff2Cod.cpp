@@ -256,6 +256,10 @@ void Coff2Cod::createSymbols(const Coff& coff) {
       programMemory.resize(static_cast<size_t>(number) + 1);
     programMemory[static_cast<size_t>(number)] = true;
   }
+  // At most one record of each kind per entry: room is made at once (pages
+  // never written are never touched).
+  cSymbols.reserve(cSymbols.size() + coff.cSymbols.size());
+  cLongSymbols.reserve(cLongSymbols.size() + coff.cSymbols.size());
   for (size_t i = 0; i < coff.cSymbols.size(); ++i) {
     if (coff.cAuxKinds[i] != AUX_NONE) continue;
     const syment& s = coff.cSymbols[i].sym;
