@@ -144,8 +144,8 @@ static_assert(sizeof(MemoryMap) == 4, "a memory map record is 4 bytes");
 struct LongSymbol {
   static constexpr size_t MAX_LENGTH = 255;
   LongSymbol() = default;
-  LongSymbol(const std::string& name, int type, uint32_t value);
-  size_t size() const { return NameLen + 7u; }  // on file
+  LongSymbol(std::string name, int type, uint32_t value);  // takes the name over
+  size_t size() const { return NameLen + 7u; }             // on file
 
   uint8_t NameLen = 0;
   std::string Name;
