@@ -28,6 +28,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr uint32_t kCodBlockSize = 512;
@@ -143,8 +144,8 @@ static_assert(sizeof(MemoryMap) == 4, "a memory map record is 4 bytes");
 struct LongSymbol {
   static constexpr size_t MAX_LENGTH = 255;
   LongSymbol() = default;
-  LongSymbol(const std::string& name, int type, uint32_t value);
-  size_t size() const { return NameLen + 7u; }  // on file
+  LongSymbol(std::string name, int type, uint32_t value);  // takes the name over
+  size_t size() const { return NameLen + 7u; }             // on file
 
   uint8_t NameLen = 0;
   std::string Name;
@@ -216,11 +217,14 @@ class Cod {
   Cod() = default;
 
   std::vector<CodDirectory> cDirectories;  // directory 0 first
-  std::list<Symbol> cSymbols;
+  // Symbols and long symbols lie in one block each: the writer walks them
+  // once to count blocks and once to pack them, from the cache. Saves the
+  // walks of 50,000-node lists; guarded by bench/vostrum_bench.sh.
+  std::vector<Symbol> cSymbols;
   std::list<SourceName> cSourceNames;
   std::vector<std::vector<LineInfo>> cLineInfoTables;  // one table per directory
   std::vector<std::list<MemoryMap>> cMemoryMapLists;   // one list per directory
-  std::list<LongSymbol> cLongSymbols;
+  std::vector<LongSymbol> cLongSymbols;
   std::list<LocalGroup> cLocalGroups;
   std::list<DebugMsg> cDebugMsgs;
   std::vector<std::map<int, Block>> cRawDataMaps;  // per directory: slot -> code block
@@ -230,7 +234,7 @@ class Cod {
 
   void addSymbol(const Symbol& r) { cSymbols.push_back(r); }
   void addSourceName(const SourceName& r) { cSourceNames.push_back(r); }
-  void addLongSymbol(const LongSymbol& r) { cLongSymbols.push_back(r); }
+  void addLongSymbol(LongSymbol&& r) { cLongSymbols.push_back(std::move(r)); }
   void addLocalGroup(const LocalGroup& r) { cLocalGroups.push_back(r); }
   void addDebugMsg(const DebugMsg& r) { cDebugMsgs.push_back(r); }
   void addLineInfo(std::vector<LineInfo>& table, const LineInfo& r) { table.push_back(r); }

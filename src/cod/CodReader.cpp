@@ -180,7 +180,7 @@ class CodReading {
       if (at + len + 7 > kCodBlockSize) break;
       LongSymbol s(std::string(reinterpret_cast<const char*>(block + at + 1), len),
                    getU16(block + at + 1 + len), getBe32(block + at + 3 + len));
-      cCod->cLongSymbols.push_back(s);
+      cCod->cLongSymbols.push_back(std::move(s));
       at += len + 7;
     }
     return true;

@@ -9,6 +9,7 @@
 //   local group 0 7 | 1 "__LOCAL" | 8 StartAddr (u32) | 12 EndAddr (u32)
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Assert.h"
 #include "ByteOrder.h"
@@ -89,9 +90,9 @@ LineInfo::LineInfo(int fileNum, int flags, int line, int codeAddress)
 MemoryMap::MemoryMap(int start, int last)
     : Start(static_cast<uint16_t>(start)), Last(static_cast<uint16_t>(last)) {}
 
-LongSymbol::LongSymbol(const std::string& name, int type, uint32_t value)
-    : Name(name), Type(static_cast<uint16_t>(type)), Value(value) {
-  const size_t len = name.size();
+LongSymbol::LongSymbol(std::string name, int type, uint32_t value)
+    : Name(std::move(name)), Type(static_cast<uint16_t>(type)), Value(value) {
+  const size_t len = Name.size();
   ZV_ASSERT(len <= MAX_LENGTH);
   NameLen = static_cast<uint8_t>(len);
 }

@@ -8,6 +8,7 @@
 // block while it fits wholly, else it opens the next one.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "Assert.h"
+#include "ByteOrder.h"
 #include "Cod.h"
 #include "OutputFile.h"
 #include "Reporter.h"
@@ -44,12 +46,12 @@ uint64_t blocksFor(uint64_t records, uint64_t perBlock) {
   return (records + perBlock - 1) / perBlock;
 }
 
-// Blocks of a table of variable-sized records.
-template <typename Record>
-uint64_t variableBlocks(const std::list<Record>& records) {
+// Blocks of a table of variable-sized records (a std::list or std::vector).
+template <typename Records>
+uint64_t variableBlocks(const Records& records) {
   if (records.empty()) return 0;
   uint64_t blocks = 1, fill = 0;
-  for (const Record& r : records) {
+  for (const auto& r : records) {
     if (fill + r.size() > kCodBlockSize) {
       ++blocks;
       fill = 0;
@@ -135,6 +137,16 @@ class BlockWriter {
     return at;
   }
 
+  // How many records of `size` bytes the current block takes, at least one:
+  // a new block is opened when not even one would fit.
+  size_t recordsFitting(size_t size) {
+    if (!cOpen || cFill + size > kCodBlockSize) {
+      handOver();
+      cOpen = true;
+    }
+    return (kCodBlockSize - cFill) / size;
+  }
+
   // Hands the last block to the file and flushes it; false when any write failed.
   bool finish() {
     handOver();
@@ -161,6 +173,21 @@ class BlockWriter {
 template <typename Records>
 void packBlocks(const Records& records, BlockWriter& out) {
   for (const auto& r : records) toBytes(r, out.place(sizeof r));
+}
+
+// A table of line records: on a little-endian host a record's bytes are its
+// file form, so each block takes its share of the table in one copy. Saves a
+// call and a block check per line record (a million for a large listing);
+// guarded by bench/vostrum_bench.sh.
+void packLineInfo(const std::vector<LineInfo>& table, BlockWriter& out) {
+  if (!hostIsLittleEndian()) return packBlocks(table, out);
+  const LineInfo* next = table.data();
+  for (size_t left = table.size(); left != 0;) {
+    const size_t n = std::min(left, out.recordsFitting(sizeof(LineInfo)));
+    std::memcpy(out.place(n * sizeof(LineInfo)), next, n * sizeof(LineInfo));
+    next += n;
+    left -= n;
+  }
 }
 
 void packLocalGroups(const std::list<LocalGroup>& groups, BlockWriter& out) {
@@ -312,7 +339,7 @@ bool Cod::write(OutputFile& output) const {
   if (!put("symbol", [&](BlockWriter& out) { packBlocks(cSymbols, out); })) return false;
   if (!put("source name", [&](BlockWriter& out) { packBlocks(cSourceNames, out); })) return false;
   for (const auto& table : cLineInfoTables)
-    if (!put("line info", [&](BlockWriter& out) { packBlocks(table, out); })) return false;
+    if (!put("line info", [&](BlockWriter& out) { packLineInfo(table, out); })) return false;
   if (!put("local group", [&](BlockWriter& out) { packLocalGroups(cLocalGroups, out); }))
     return false;
   for (const auto& list : cMemoryMapLists)

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <iostream>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Banner.h"
@@ -256,18 +258,23 @@ void Coff2Cod::createSymbols(const Coff& coff) {
       programMemory.resize(static_cast<size_t>(number) + 1);
     programMemory[static_cast<size_t>(number)] = true;
   }
+  // At most one record of each kind per entry: room is made at once (pages
+  // never written are never touched).
+  cSymbols.reserve(cSymbols.size() + coff.cSymbols.size());
+  cLongSymbols.reserve(cLongSymbols.size() + coff.cSymbols.size());
   for (size_t i = 0; i < coff.cSymbols.size(); ++i) {
     if (coff.cAuxKinds[i] != AUX_NONE) continue;
     const syment& s = coff.cSymbols[i].sym;
     if (s.n_sclass != C_EXT && s.n_sclass != C_STAT && s.n_sclass != C_LABEL) continue;
     if (s.n_scnum < 1) continue;
-    const std::string name(Coff::nameView(s, coff.cStringTbl));
+    std::string_view name = Coff::nameView(s, coff.cStringTbl);
     // A record of length 0 would end its block for every reader.
     if (name.empty()) continue;
     const size_t number = static_cast<size_t>(s.n_scnum);
     const bool address = number < programMemory.size() && programMemory[number];
     const int type = address ? kCodTypeAddress : kCodTypeConstant;
-    const auto cut = [&](size_t most) { return name.size() <= most ? name : name.substr(0, most); };
+    // The long symbol's name is made once and handed over, not copied.
+    const auto cut = [&](size_t most) { return std::string(name.substr(0, most)); };
     addSymbol(Symbol(cut(Symbol::MAX_LENGTH), type, static_cast<int>(s.n_value & 0xFFFF)));
     addLongSymbol(LongSymbol(cut(LongSymbol::MAX_LENGTH), type, s.n_value));
   }

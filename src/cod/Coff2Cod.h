@@ -133,6 +133,9 @@ class Coff2Cod : public Cod {
   // nothing kept, when they do not.
   bool takeInOrder(const std::vector<const std::vector<coff_lineno>*>& tables,
                    const std::vector<uint16_t>& order);
+  // Takes one table of section `section` into the line map, counting its
+  // words; false when its entries are out of file and line order.
+  bool takeTable(const std::vector<coff_lineno>& table, uint16_t section);
   // The line map from a sorted copy of the tables' entries.
   void takeSorted(const std::vector<const std::vector<coff_lineno>*>& tables,
                   const std::vector<uint16_t>& order, size_t count);

@@ -197,25 +197,50 @@ void Coff2Cod::buildLineMap(const Coff& coff) {
 bool Coff2Cod::takeInOrder(const LineTables& tables, const std::vector<uint16_t>& order) {
   uint64_t last = 0;
   for (const uint16_t s : order) {
-    const coff_lineno* first = tables[s]->data();
-    const coff_lineno* const end = first + tables[s]->size();
-    for (const coff_lineno* l = first; l != end; ++l) {
-      const uint64_t key = lineKey(l->l_srcndx, l->l_lnno, s);
-      if (key < last) {
-        cLineStretches.clear();
-        cLineFiles.clear();
-        cWordsByWindow.clear();
-        return false;
-      }
-      last = key;
-      countWord(l->l_paddr);
-      if (l->l_srcndx == first->l_srcndx) continue;
-      appendStretch(first->l_srcndx, LstStretch{first, l, s});
-      first = l;
+    const std::vector<coff_lineno>& table = *tables[s];
+    const coff_lineno& front = table.front();
+    if (lineKey(front.l_srcndx, front.l_lnno, s) < last || !takeTable(table, s)) {
+      cLineStretches.clear();
+      cLineFiles.clear();
+      cWordsByWindow.clear();
+      return false;
     }
-    appendStretch(first->l_srcndx, LstStretch{first, end, s});
+    const coff_lineno& back = table.back();
+    last = lineKey(back.l_srcndx, back.l_lnno, s);
   }
   return true;
+}
+
+// Within one table the section is the same, so the order is that of file and
+// line alone; it is gathered without a branch and checked once at the end, and
+// the counts are kept in locals. Saves a 64-bit key, two branches and the
+// count vector's reloads per entry of a 16 MB walk; guarded by
+// bench/vostrum_bench.sh.
+bool Coff2Cod::takeTable(const std::vector<coff_lineno>& table, uint16_t section) {
+  const coff_lineno* first = table.data();
+  const coff_lineno* const end = first + table.size();
+  const uint32_t shift = cWindowShift;
+  size_t* words = cWordsByWindow.data();
+  size_t windows = cWordsByWindow.size();
+  uint64_t previous = 0;
+  bool ordered = true;
+  for (const coff_lineno* l = first; l != end; ++l) {
+    const uint64_t key = uint64_t(l->l_srcndx) << 16 | l->l_lnno;
+    ordered &= key >= previous;
+    previous = key;
+    const size_t window = l->l_paddr >> shift;
+    if (window >= windows) {
+      cWordsByWindow.resize(window + 1);
+      words = cWordsByWindow.data();
+      windows = cWordsByWindow.size();
+    }
+    ++words[window];
+    if (l->l_srcndx == first->l_srcndx) continue;
+    appendStretch(first->l_srcndx, LstStretch{first, l, section});
+    first = l;
+  }
+  appendStretch(first->l_srcndx, LstStretch{first, end, section});
+  return ordered;
 }
 
 void Coff2Cod::takeSorted(const LineTables& tables, const std::vector<uint16_t>& order,
