@@ -21,11 +21,6 @@ std::string resolved(const std::string& path) {
   return r;
 }
 
-std::string directoryOf(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool syncFd(int fd) {
   int rc;
   do rc = fsync(fd);
@@ -64,7 +59,7 @@ bool ReplacementFile::open() {
                                            : cLinks == Links::replace && S_ISLNK(st.st_mode);
     if (!replaceable) return false;
   }
-  cFd = cTemp.create(directoryOf(cTarget) + ".zvlib-XXXXXX");
+  cFd = cTemp.createBeside(cTarget, ".zvlib-");
   if (cFd < 0) return false;
   cOut.open(cTemp.path(), std::ios::out | std::ios::binary | std::ios::trunc);
   return cOut.is_open();
@@ -88,7 +83,5 @@ bool ReplacementFile::commit() {
 mode_t ReplacementFile::modeForTarget() const {
   struct stat st;
   if (targetStatus(st) && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+  return newFileMode();
 }

@@ -481,7 +481,7 @@ int Coff::write(OutputFile& file) const {
     reportError("Coff::write()", "Could not open Coff file '" + cCoffName + "' for writing.");
     return 0;
   }
-  FdStreamBuf buffer(file.fd());  // each part goes straight to the file
+  FdStreamBuf buffer(file);  // each part goes straight to the file
   std::ostream out(&buffer);
   if (!writeImage(*this, parts, out, 0)) return 0;
   return file.finish() || writeFailed();

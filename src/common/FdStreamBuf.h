@@ -1,14 +1,16 @@
-// An unbuffered output stream buffer over a file descriptor: every write goes
-// straight to the descriptor (write(2), retried for the rest), and seeking
-// moves the descriptor's offset. The descriptor stays its owner's.
+// An unbuffered output stream buffer over an open OutputFile: every write goes
+// straight to the file (OutputFile::write), and seeking moves the file's
+// offset. The file stays its owner's and must outlive the buffer.
 #ifndef ZV_COMMON_FDSTREAMBUF_H
 #define ZV_COMMON_FDSTREAMBUF_H
 
 #include <streambuf>
 
+class OutputFile;
+
 class FdStreamBuf : public std::streambuf {
  public:
-  explicit FdStreamBuf(int fd) : cFd(fd) {}
+  explicit FdStreamBuf(OutputFile& file) : cFile(file) {}
 
  protected:
   int_type overflow(int_type c) override;
@@ -17,7 +19,7 @@ class FdStreamBuf : public std::streambuf {
   pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
 
  private:
-  int cFd;
+  OutputFile& cFile;
 };
 
 #endif

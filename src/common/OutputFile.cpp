@@ -12,22 +12,6 @@
 #include "OsPath.h"
 #include "SameFile.h"
 
-namespace {
-
-std::string directoryOf(const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The permission bits a new file gets from open(..., 0666).
-mode_t newFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-}  // namespace
-
 void OutputFile::discard() {
   if (cFd >= 0) ::close(cFd);
   cFd = -1;
@@ -52,7 +36,7 @@ bool OutputFile::open(const std::string& name) {
 }
 
 bool OutputFile::openTemporary(mode_t mode) {
-  cFd = cTemp.create(directoryOf(cTarget) + ".zvout-XXXXXX");
+  cFd = cTemp.createBeside(cTarget, ".zvout-");
   if (cFd < 0) return false;
   if (::fchmod(cFd, mode) == 0) return true;
   discard();

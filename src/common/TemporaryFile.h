@@ -5,7 +5,16 @@
 #ifndef ZV_COMMON_TEMPORARYFILE_H
 #define ZV_COMMON_TEMPORARYFILE_H
 
+#include <sys/types.h>
+
 #include <string>
+
+// The directory part of `path` with its final '/', or empty for a bare name:
+// where a file beside `path` is made.
+std::string directoryOf(const std::string& path);
+
+// The permission bits a new file gets from open(..., 0666): 0666 less the umask.
+mode_t newFileMode();
 
 class TemporaryFile {
  public:
@@ -17,6 +26,11 @@ class TemporaryFile {
   // Makes the file from `templ` (ending in "XXXXXX"), mode 0600; its open
   // descriptor, or -1 when it cannot be made. Nothing may be made already.
   int create(const std::string& templ);
+  // As create, in the directory of `target`, the name `prefix` and six unique
+  // characters.
+  int createBeside(const std::string& target, const char* prefix) {
+    return create(directoryOf(target) + prefix + "XXXXXX");
+  }
   const std::string& path() const { return cPath; }
   bool made() const { return cSlot >= 0; }
 
