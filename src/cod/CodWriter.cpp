@@ -300,7 +300,7 @@ bool Cod::write(OutputFile& output) const {
   // The stream takes the output's descriptor; the output, the caller's,
   // drops the file on every path but the last.
   std::unique_ptr<std::FILE, FileCloser> file;
-  if (output.open(name)) {
+  if (output.open(name, OutputFile::Content::binary)) {
     const int fd = output.release();
     file.reset(::fdopen(fd, "wb"));
     if (!file) ::close(fd);

@@ -7,9 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "FileAttributes.h"
+#include "InterruptCleanup.h"
 #include "SameFile.h"
 
 namespace {
+
+// The library goes to the file in blocks of this size, a stdio buffer's: a
+// part at least as large goes straight through.
+constexpr size_t kBufferSize = BUFSIZ;
 
 // A library reached through a symbolic link is replaced where it lies; a
 // link whose target does not exist yet creates that target.
@@ -43,7 +49,7 @@ ReplacementFile::ReplacementFile(const std::string& target, Links links, Sync sy
     : cTarget(links == Links::follow ? resolved(target) : target), cLinks(links), cSync(sync) {}
 
 ReplacementFile::~ReplacementFile() {
-  if (cOut.is_open()) cOut.close();
+  cOut.reset();
   if (cFd >= 0) ::close(cFd);
   // cTemp removes the new file unless commit() put it in place.
 }
@@ -53,35 +59,35 @@ bool ReplacementFile::targetStatus(struct stat& st) const {
 }
 
 bool ReplacementFile::open() {
-  struct stat st;
-  if (targetStatus(st)) {
+  struct stat& st = cPrevious;
+  cHasPrevious = targetStatus(st);
+  if (cHasPrevious) {
     bool replaceable = S_ISREG(st.st_mode) ? access(cTarget.c_str(), W_OK) == 0
                                            : cLinks == Links::replace && S_ISLNK(st.st_mode);
     if (!replaceable) return false;
   }
   cFd = cTemp.createBeside(cTarget, ".zvlib-");
   if (cFd < 0) return false;
-  cOut.open(cTemp.path(), std::ios::out | std::ios::binary | std::ios::trunc);
-  return cOut.is_open();
-}
-
-bool ReplacementFile::commit() {
-  cOut.flush();
-  bool ok = cOut.good();
-  cOut.close();
-  ok = ok && !cOut.fail();
-  ok = ok && fchmod(cFd, modeForTarget()) == 0;
-  ok = ok && (cSync == Sync::none || syncFd(cFd));
-  ok = ::close(cFd) == 0 && ok;
-  cFd = -1;
-  if (!ok || !cTemp.renameOver(cTarget)) return false;
-  if (cSync == Sync::toDisk) syncDirectory(directoryOf(cTarget));
+  if (cHasPrevious && S_ISREG(st.st_mode))
+    takeAttributes(cFd, cTarget, st);
+  else
+    takeNewFileMode(cFd);
+  cBuffer = std::make_unique<FdStreamBuf>(cFd, kBufferSize);
+  cOut = std::make_unique<std::ostream>(cBuffer.get());
   return true;
 }
 
-// The permissions of the file replaced, or those a new file gets.
-mode_t ReplacementFile::modeForTarget() const {
-  struct stat st;
-  if (targetStatus(st) && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-  return newFileMode();
+bool ReplacementFile::commit() {
+  cOut->flush();
+  bool ok = cOut->good();
+  ok = ok && (cSync == Sync::none || syncFd(cFd));
+  ok = ::close(cFd) == 0 && ok;
+  cFd = -1;
+  if (!ok) return false;
+  {
+    InterruptBlock block;
+    if (!cTemp.renameOver(cTarget, cHasPrevious ? &cPrevious : nullptr)) return false;
+  }
+  if (cSync == Sync::toDisk) syncDirectory(directoryOf(cTarget));
+  return true;
 }

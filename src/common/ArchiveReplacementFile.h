@@ -1,16 +1,23 @@
 // The file a library (or an extracted member) is written to: a new file beside
-// the target, which takes the target's place only once it is complete and on
-// disk. Until commit() has put it there, destroying it removes it, and so do
-// an interrupt and an early exit (TemporaryFile), so a failed or interrupted
-// write leaves the old file as it was and no temporary file behind.
+// the target, made by mkstemp and written through that descriptor alone (its
+// name is never opened again, so nobody can swap it for a link meanwhile),
+// which takes the target's place only once it is complete and on disk, with
+// the attributes of the file it replaces (FileAttributes.h). Until commit()
+// has put it there, destroying it removes it, and so do a signal and an early
+// exit (TemporaryFile), so a failed or interrupted write leaves the old file
+// as it was and no temporary file behind. What stands at the target's name is
+// replaced only if it is the file that stood there at open().
 #ifndef ZV_COMMON_ARCHIVEREPLACEMENTFILE_H
 #define ZV_COMMON_ARCHIVEREPLACEMENTFILE_H
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <fstream>
+#include <memory>
+#include <ostream>
 #include <string>
+
+#include "FdStreamBuf.h"
 
 #include "TemporaryFile.h"
 
@@ -38,7 +45,7 @@ class ReplacementFile {
   // does not take a new file.
   bool open();
 
-  std::ofstream& stream() { return cOut; }
+  std::ostream& stream() { return *cOut; }
 
   // Completes the new file and puts it in the target's place. With
   // Sync::toDisk the file is flushed to disk before, and the directory after.
@@ -46,14 +53,16 @@ class ReplacementFile {
 
  private:
   bool targetStatus(struct stat& st) const;  // stat or lstat, as links are taken
-  mode_t modeForTarget() const;
 
   std::string cTarget;
   Links cLinks;
   Sync cSync;
   TemporaryFile cTemp;  // removed on failure, interrupt or exit
-  int cFd = -1;         // the new file, held open to set its mode and flush it
-  std::ofstream cOut;
+  int cFd = -1;         // the new file
+  bool cHasPrevious = false;
+  struct stat cPrevious;  // the file at the target at open(), if any
+  std::unique_ptr<FdStreamBuf> cBuffer;
+  std::unique_ptr<std::ostream> cOut;
 };
 
 #endif

@@ -477,11 +477,11 @@ int Coff::write() const {
 int Coff::write(OutputFile& file) const {
   const Parts parts = measure(*this);
   if (!canWrite(*this, parts)) return 0;
-  if (!file.open(cCoffName)) {
+  if (!file.open(cCoffName, OutputFile::Content::binary)) {
     reportError("Coff::write()", "Could not open Coff file '" + cCoffName + "' for writing.");
     return 0;
   }
-  FdStreamBuf buffer(file);  // each part goes straight to the file
+  FdStreamBuf buffer(file.fd());  // each part goes straight to the file
   std::ostream out(&buffer);
   if (!writeImage(*this, parts, out, 0)) return 0;
   return file.finish() || writeFailed();

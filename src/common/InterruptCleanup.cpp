@@ -17,7 +17,12 @@ static_assert(ATOMIC_POINTER_LOCK_FREE == 2, "the handler reads the slots withou
 std::atomic<const char*> gSlots[kSlots] = {};
 bool gInstalled = false;  // handlers and exit hook in place
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the program and that a handler can
+// catch, but for those a fault raises (SIGSEGV and the like, after which no
+// clean-up can be trusted) and SIGXFSZ (ignored: a write past the file-size
+// limit fails as a full disk does).
+constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM,
+                            SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
 void removeAll() {
   for (std::atomic<const char*>& slot : gSlots)

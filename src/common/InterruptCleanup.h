@@ -1,9 +1,11 @@
 // The temporary files a program has made and not yet put in place, removed
 // when the program is interrupted or ends before it commits them:
 //
-//   - SIGINT, SIGTERM or SIGHUP: the handler removes every registered file,
-//     then ends the program by that signal (default action, raised again), so
-//     that the shell or make sees the signal;
+//   - a signal that ends the program and can be caught (SIGINT, SIGTERM,
+//     SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM,
+//     SIGPROF): the handler removes every registered file, then ends the
+//     program by that signal (default action, raised again), so that the
+//     shell or make sees the signal;
 //   - exit (a fatal error while an output is being written): an exit hook
 //     removes them, so that the previous file stays and no temporary is left.
 //
@@ -22,8 +24,9 @@
 
 #include <signal.h>
 
-// Holds SIGINT, SIGTERM and SIGHUP back while it lives; one that arrives
-// meanwhile is delivered when the block ends.
+// Holds those signals back while it lives; one that arrives meanwhile is
+// delivered when the block ends. SIGKILL cannot be held: a run killed by it
+// may leave a temporary (".zvout-", ".zvlib-"), which no run reads or removes.
 class InterruptBlock {
  public:
   InterruptBlock();

@@ -5,68 +5,115 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <iostream>
 #include <utility>
 
 #include "Assert.h"
+#include "FdStreamBuf.h"
+#include "FileAttributes.h"
 #include "InterruptCleanup.h"
 #include "OsPath.h"
 #include "SameFile.h"
+
+namespace {
+
+bool isNullDevice(const struct stat& st) {
+  struct stat null;
+  return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev;
+}
+
+// The descriptor, 1 or 2, whose file `path` reaches, or -1. The null device
+// takes whatever is written to it and is opened as any other device.
+int standardStreamOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || isNullDevice(st)) return -1;
+  for (int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat sst;
+    if (::fstat(stream, &sst) == 0 && sameIdentity(st, sst)) return stream;
+  }
+  return -1;
+}
+
+// In a sticky directory only the owner of a file or of the directory (or
+// root) may rename over the file.
+bool mayNotReplace(const std::string& target, const struct stat& file) {
+  const std::string dir = directoryOf(target);
+  struct stat st;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !(st.st_mode & S_ISVTX)) return false;
+  const uid_t me = ::geteuid();
+  return me != 0 && file.st_uid != me && st.st_uid != me;
+}
+
+// The directory refuses a new file, as it would refuse creating the target.
+bool mayNotCreate(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+}  // namespace
 
 void OutputFile::discard() {
   if (cFd >= 0) ::close(cFd);
   cFd = -1;
   cReleased = false;
   cFinished = false;
+  cConsole = false;
   cTemp.remove();
 }
 
-bool OutputFile::open(const std::string& name) {
+bool OutputFile::open(const std::string& name, Content content) {
   ZV_ASSERT(!isOpen());
   const std::string path = osPath(name);
+  const int stream = standardStreamOf(path);
+  if (stream >= 0) return content == Content::text && openStandard(stream);
   cTarget = linkedPath(path);
-  struct stat st;
-  if (::lstat(cTarget.c_str(), &st) != 0) {
-    // No file yet: a temporary where the directory takes one.
-    return openTemporary(newFileMode()) || openInPlace(path);
-  }
-  if (!S_ISREG(st.st_mode)) return openInPlace(path);
+  cHasPrevious = ::lstat(cTarget.c_str(), &cPrevious) == 0;
+  if (!cHasPrevious) return openTemporary(path);
+  if (!S_ISREG(cPrevious.st_mode)) return openInPlace(path);
   // A file the user may not write fails as writing it in place does.
-  if (::access(cTarget.c_str(), W_OK) != 0) return openInPlace(path);
-  return openTemporary(st.st_mode & 0777) || openInPlace(path);
+  if (::access(cTarget.c_str(), W_OK) != 0 || mayNotReplace(cTarget, cPrevious))
+    return openInPlace(path);
+  return openTemporary(path);
 }
 
-bool OutputFile::openTemporary(mode_t mode) {
+bool OutputFile::openStandard(int stream) {
+  cFd = ::fcntl(stream, F_DUPFD_CLOEXEC, 3);
+  cConsole = cFd >= 0;
+  return cConsole;
+}
+
+bool OutputFile::openTemporary(const std::string& path) {
   cFd = cTemp.createBeside(cTarget, ".zvout-");
-  if (cFd < 0) return false;
-  if (::fchmod(cFd, mode) == 0) return true;
-  discard();
-  return false;
+  if (cFd < 0) return mayNotCreate(errno) && openInPlace(path);
+  if (cHasPrevious)
+    takeAttributes(cFd, cTarget, cPrevious);
+  else
+    takeNewFileMode(cFd);
+  return true;
 }
 
+// A file that exists is opened without O_CREAT, which a system protecting
+// sticky directories refuses for another user's file.
 bool OutputFile::openInPlace(const std::string& path) {
+  const int flags = O_WRONLY | O_TRUNC | O_CLOEXEC | (cHasPrevious ? 0 : O_CREAT);
   do {
-    cFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    cFd = ::open(path.c_str(), flags, 0666);
   } while (cFd < 0 && errno == EINTR);
   return cFd >= 0;
 }
 
 int OutputFile::release() {
-  ZV_ASSERT(cFd >= 0);
+  ZV_ASSERT(cFd >= 0 && !cConsole);
   cReleased = true;
   return std::exchange(cFd, -1);
 }
 
 bool OutputFile::write(const void* data, size_t n) {
   ZV_ASSERT(cFd >= 0);
-  const char* p = static_cast<const char*>(data);
-  while (n) {
-    const ssize_t done = ::write(cFd, p, n);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    p += done;
-    n -= static_cast<size_t>(done);
+  // The console's lines so far come first.
+  if (cConsole) {
+    std::cout.flush();
+    std::fflush(stdout);
   }
-  return true;
+  return writeAll(cFd, data, n);
 }
 
 bool OutputFile::finish() {
@@ -79,23 +126,28 @@ bool OutputFile::finish() {
   return ok;
 }
 
-bool OutputFile::commit() {
-  if (!cFinished && !finish()) return false;
-  cFinished = false;
-  if (!cTemp.made() || cTemp.renameOver(cTarget)) return true;
-  discard();
-  return false;
-}
+bool OutputFile::commit() { return commitAll({this}) == nullptr; }
 
 OutputFile* commitAll(std::initializer_list<OutputFile*> files) {
   InterruptBlock block;
   OutputFile* failed = nullptr;
   for (OutputFile* file : files) {
-    if (!file->isOpen()) continue;
-    if (failed)
-      file->discard();
-    else if (!file->commit())
+    if (!file->isOpen() || failed) continue;
+    if (!file->cFinished && !file->finish()) {
       failed = file;
+    } else if (file->cTemp.made() &&
+               !file->cTemp.place(file->cTarget, file->cHasPrevious ? &file->cPrevious : nullptr)) {
+      failed = file;
+    }
+  }
+  for (OutputFile* file : files) {
+    if (!file->isOpen()) continue;
+    if (failed) {
+      file->discard();  // puts back a file already placed
+      continue;
+    }
+    if (file->cTemp.made()) file->cTemp.settle();
+    file->cFinished = false;
   }
   return failed;
 }

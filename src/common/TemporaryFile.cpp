@@ -4,11 +4,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "Assert.h"
 #include "InterruptCleanup.h"
+#include "Reporter.h"
+#include "SameFile.h"
+
+namespace {
+
+// The file system does not know the flags of renameat2.
+bool noSuchRename(int error) { return error == EINVAL || error == ENOSYS; }
+
+// Whether the file at `path` is the one `previous` describes: the same kind
+// of file (a regular file, or a link that an extracted member replaces), the
+// same device and inode.
+bool isPrevious(const std::string& path, const struct stat& previous) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == (previous.st_mode & S_IFMT) &&
+         sameIdentity(st, previous);
+}
+
+bool exchange(const std::string& a, const std::string& b) {
+  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+}  // namespace
 
 std::string directoryOf(const std::string& path) {
   const std::string::size_type slash = path.rfind('/');
@@ -30,28 +53,71 @@ int TemporaryFile::create(const std::string& templ) {
   return fd;
 }
 
-// Where the target exists, the two names are swapped and the previous file,
-// now under the temporary's name, is removed: as atomic as a rename over the
-// target, but the file system does not write the new file's data out at the
-// rename, as some do for a rename over an existing file. That write-out cost
-// a large map about 20 ms; guarded by bench/zorvik_bench.sh. A target that is
-// not there yet, or a file system without the exchange, takes a plain rename.
-bool TemporaryFile::renameOver(const std::string& target) {
+// Swapping the names, rather than renaming over the target, also spares the
+// file system writing the new file's data out at the rename, as some do for a
+// rename over an existing file: that write-out cost a large map about 20 ms;
+// guarded by bench/zorvik_bench.sh.
+bool TemporaryFile::place(const std::string& target, const struct stat* previous) {
+  ZV_ASSERT(made() && cPlaced == Placed::no);
+  cTarget = target;
+  if (previous) {
+    const bool swapped = exchange(cPath, target);
+    if (swapped) {
+      if (isPrevious(cPath, *previous)) {
+        cPlaced = Placed::exchanged;
+        return true;
+      }
+      exchange(cPath, target);  // not what was replaced: put it back
+      return false;
+    }
+    // A previous file removed meanwhile leaves the name free to take.
+    if (errno != ENOENT) {
+      if (!noSuchRename(errno) || std::rename(cPath.c_str(), target.c_str()) != 0) return false;
+      cPlaced = Placed::renamedOver;
+      return true;
+    }
+  }
+  if (::renameat2(AT_FDCWD, cPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    cPlaced = Placed::renamedNew;
+    return true;
+  }
+  if (!noSuchRename(errno) || std::rename(cPath.c_str(), target.c_str()) != 0) return false;
+  cPlaced = Placed::renamedOver;
+  return true;
+}
+
+bool TemporaryFile::undo() {
   ZV_ASSERT(made());
+  bool undone = false;
+  if (cPlaced == Placed::exchanged)
+    undone = exchange(cPath, cTarget);
+  else if (cPlaced == Placed::renamedNew)
+    undone = ::renameat2(AT_FDCWD, cTarget.c_str(), AT_FDCWD, cPath.c_str(), RENAME_NOREPLACE) == 0;
+  if (undone) cPlaced = Placed::no;
+  return undone;
+}
+
+void TemporaryFile::settle() {
+  ZV_ASSERT(made() && cPlaced != Placed::no);
+  if (cPlaced == Placed::exchanged && ::unlink(cPath.c_str()) != 0)
+    reportWarning("TemporaryFile::settle()", "Could not remove the previous file of '" + cTarget +
+                                                 "'; it is left as '" + cPath + "'.");
+  forget();
+}
+
+void TemporaryFile::forget() {
   InterruptBlock block;
-  if (::renameat2(AT_FDCWD, cPath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)
-    ::unlink(cPath.c_str());
-  else if (std::rename(cPath.c_str(), target.c_str()) != 0)
-    return false;
   unregisterTemporary(cSlot);
   cSlot = -1;
-  return true;
+  cPlaced = Placed::no;
 }
 
 void TemporaryFile::remove() {
   if (!made()) return;
   InterruptBlock block;
-  ::unlink(cPath.c_str());
-  unregisterTemporary(cSlot);
-  cSlot = -1;
+  // A file placed for good is no longer this object's to remove.
+  if (cPlaced == Placed::no || (cPlaced == Placed::exchanged && undo()) ||
+      (cPlaced == Placed::renamedNew && undo()))
+    ::unlink(cPath.c_str());
+  forget();
 }

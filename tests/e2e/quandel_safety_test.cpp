@@ -396,7 +396,8 @@ std::vector<std::string> replacementCalls(const std::string& trace) {
     std::string::size_type at = line.find_first_not_of("0123456789 ");
     std::string call = at == std::string::npos ? "" : line.substr(at);
     if (call.rfind("fsync(", 0) == 0) calls.push_back("fsync");
-    if (call.rfind("rename(", 0) == 0) calls.push_back("rename");
+    if (call.rfind("rename(", 0) == 0 || call.rfind("renameat2(", 0) == 0)
+      calls.push_back("rename");
   }
   return calls;
 }
@@ -411,8 +412,8 @@ TEST(QuandelSafety, TheNewLibraryIsOnDiskBeforeItTakesTheOldOnesPlace) {
   }
   writeObject(t, "a.o", {"f"});
   RunResult r = runProgram(tracer.path,
-                           {"-f", "-o", "trace.txt", "-e", "trace=fsync,rename", QUANDEL_EXE, "/q",
-                            "/c", "x.lib", "a.o"},
+                           {"-f", "-o", "trace.txt", "-e", "trace=fsync,rename,renameat2",
+                            QUANDEL_EXE, "/q", "/c", "x.lib", "a.o"},
                            t.path(), tracedEnvironment());
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   // The new file, the rename, then the directory that holds the new name.
