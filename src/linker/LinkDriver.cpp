@@ -1,7 +1,9 @@
 // Linker::link: one link, phase by phase. Each phase returns 0 on failure,
 // which ends the link; main reports the message (empty when the phase's
-// component already reported the fault). Nothing written is removed: after a
-// failure in or after allocation the partial map stays.
+// component already reported the fault). After a failure in or after
+// allocation (but not while writing the outputs) main puts the partial map in
+// place.
+#include <memory>
 #include <string>
 
 #include "MapFile.h"
@@ -81,14 +83,13 @@ int Linker::link(std::string& message) {
     return 0;
   }
   // From here on the link has succeeded: the partial map is not needed.
-  cErrorMap.reset();
+  std::unique_ptr<TextWriter> map = takeMapWriter();
 
   OutputFile executable;
   if (!cOutput.write(executable)) return 0;
-  TextWriter map;
-  if (!cMapFile.empty() && !MapFile::write(map, cMapFile, cOutput, totalProgramMemory())) return 0;
+  if (!cMapFile.empty() && !MapFile::write(*map, cMapFile, cOutput, totalProgramMemory())) return 0;
   // The executable and the map replace the previous ones together.
-  const OutputFile* failed = commitAll({&executable, &map.file()});
+  const OutputFile* failed = commitAll({&executable, &map->file()});
   if (!failed) return 1;
   return failed == &executable ? cOutput.writeFailed() : MapFile::writeFailed(cMapFile);
 }

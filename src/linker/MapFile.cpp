@@ -335,7 +335,8 @@ int MapFile::writeFailed(const std::string& name) {
 
 int MapFile::write(TextWriter& out, const std::string& name, const Coff& output,
                    uint32_t totalProgramMemory) {
-  if (!out.open(name)) {
+  // A map written in place may have been opened for the partial map already.
+  if (!out.file().isOpen() && !out.open(name)) {
     reportError("MapFile::write()", "Could not open map file '" + name + "' for writing.");
     return 0;
   }
@@ -385,6 +386,13 @@ int Linker::writeErrorMapFile() {
     }
     text << '\n';
   }
+  // A map written in place (a FIFO, the console, a file that cannot be
+  // replaced) takes the partial map only once the link has failed.
+  if (out->file().inPlace()) {
+    cErrorMapText = text.str();
+    cErrorMap = std::move(out);
+    return 1;
+  }
   out->write(text.str());
   if (out->finish()) {
     cErrorMap = std::move(out);
@@ -396,7 +404,18 @@ int Linker::writeErrorMapFile() {
 
 int Linker::keepErrorMap() {
   if (!cErrorMap) return 1;
-  const bool kept = cErrorMap->file().commit();
-  cErrorMap.reset();
-  return kept || MapFile::writeFailed(cMapFile);
+  std::unique_ptr<TextWriter> map = std::move(cErrorMap);
+  if (map->file().inPlace()) {
+    map->write(cErrorMapText);
+    cErrorMapText.clear();
+    return map->close() || MapFile::writeFailed(cMapFile);
+  }
+  return map->file().commit() || MapFile::writeFailed(cMapFile);
+}
+
+std::unique_ptr<TextWriter> Linker::takeMapWriter() {
+  std::unique_ptr<TextWriter> map = std::move(cErrorMap);
+  cErrorMapText.clear();
+  if (!map || !map->file().inPlace()) map = std::make_unique<TextWriter>();
+  return map;
 }

@@ -200,9 +200,14 @@ class Linker {
   uint16_t bytesPerLocation(uint8_t memType) const;
 
   // --- The error map (MapFile.cpp) ------------------------------------------
-  // Writes the partial map into cErrorMap, complete but not yet in place; 0
-  // when the map could not be written (reported).
+  // Writes the partial map into cErrorMap, complete but not yet in place (for
+  // a map written in place, keeps its text until the link fails); 0 when the
+  // map could not be opened or written (reported).
   int writeErrorMapFile();
+  // The writer of the final map, once the link has succeeded: the partial
+  // map's own where the map is written in place (so that a FIFO is opened
+  // once and never sees the partial map), a new one otherwise.
+  std::unique_ptr<TextWriter> takeMapWriter();
 
   // --- Members -------------------------------------------------------------
   // Grouped by the phase that fills them. Addresses, starts and ends count
@@ -220,7 +225,8 @@ class Linker {
   // The partial map: writeErrorMapFile fills it, keepErrorMap puts it in
   // place after a failed link, link() drops it once the link has succeeded.
   std::unique_ptr<TextWriter> cErrorMap;
-  std::string cOutputFile;  // link() sets "a.out" when none was given; buildOutputFileHdr
+  std::string cErrorMapText;  // its text, while the map is written in place
+  std::string cOutputFile;    // link() sets "a.out" when none was given; buildOutputFileHdr
   // Objects and libraries as named, in declaration order: the loading phase
   // finds and reads them (LoadInputs.cpp).
   std::list<std::string> cObjectFile;
