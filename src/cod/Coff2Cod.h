@@ -119,6 +119,9 @@ class Coff2Cod : public Cod {
   // cannot be opened is warned about and passed over.
   void openNextFile(const Coff& coff, size_t& cursor,
                     std::vector<std::unique_ptr<SourceFrame>>& stack);
+  // Moves the cursor past the ".eof" of source `ended`, whose lines are all
+  // read, and warns about each top-level source that is thereby left out.
+  void endSourceFile(const Coff& coff, size_t& cursor, const std::string& ended);
   void listSourceLine(SourceFrame& frame, std::string_view text);
   // The row of one code word at `address` of section `section`.
   void listWord(SourceFrame& frame, uint32_t address, uint16_t section, std::string_view source,

@@ -21,6 +21,9 @@
 // record with flags 0x80, further words flags 0, a line without code one with
 // flags 0x90 and address 0. Includes are listed in full after the line that
 // includes them; ".list" and ".nolist" symbols switch the listing on and off.
+// A source's symbols end with ".eof": where one is missing, the next source's
+// is taken for it, and a top-level source passed over on the way is named in a
+// warning.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -353,8 +356,9 @@ void Coff2Cod::doNextFile(const Coff& coff, size_t& cursor) {
     SourceFrame& frame = *stack.back();
     std::string_view text;  // views the frame's buffer until its next line is read
     if (!frame.in.next(text)) {
+      const std::string ended = std::move(frame.name);
       stack.pop_back();
-      findEndOfFile(coff, cursor);
+      endSourceFile(coff, cursor, ended);
       continue;
     }
     ++frame.line;
@@ -385,6 +389,20 @@ void Coff2Cod::openNextFile(const Coff& coff, size_t& cursor,
   frame->code = linesOfFile(static_cast<uint32_t>(file));
   cursor = file + 2;  // past the file symbol and its auxiliary entry
   stack.push_back(std::move(frame));
+}
+
+// The cursor only moves forward: a ".file" that the search for the ".eof"
+// passes over is never listed. That happens when the symbols of `ended` lack
+// their ".eof", so that the next source's is taken for it. The top-level
+// sources are named, not the includes passed over with them.
+void Coff2Cod::endSourceFile(const Coff& coff, size_t& cursor, const std::string& ended) {
+  const size_t from = cursor;
+  findEndOfFile(coff, cursor);
+  for (const size_t file : symbolsOf(coff).topLevelFiles(from, cursor))
+    reportWarning("Coff2Cod::doNextFile()",
+                  "Source file '" + Coff::getName(coff.cSymbols[file + 1].file, coff.cStringTbl) +
+                      "' is left out of the list file: the symbols of '" + ended +
+                      "' before its .file do not end with .eof.");
 }
 
 void Coff2Cod::listSourceLine(SourceFrame& frame, std::string_view text) {

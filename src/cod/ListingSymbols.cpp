@@ -58,6 +58,14 @@ bool ListingSymbols::endOfFile(size_t& cursor) const {
   return true;
 }
 
+std::vector<size_t> ListingSymbols::topLevelFiles(size_t from, size_t to) const {
+  std::vector<size_t> files;
+  for (auto at = std::lower_bound(cFiles.begin(), cFiles.end(), from);
+       at != cFiles.end() && *at < to; ++at)
+    if (cValues[*at] == 0) files.push_back(*at);
+  return files;
+}
+
 ListingSymbols::Switch ListingSymbols::listSwitch(size_t start, uint64_t line) {
   if (start != cSwitchStart) {
     // The first switch for each line wins, as a scan from `start` would find it.

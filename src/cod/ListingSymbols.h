@@ -1,6 +1,7 @@
 // The symbol-table scans of the listing: where the next source file starts
 // (".file"), where it ends (".eof"), the ".list"/".nolist" switches that a
-// source line turns on, and the include that follows a source line.
+// source line turns on, the include that follows a source line, and the
+// top-level sources whose ".file" a stretch of the table holds.
 //
 // Every scan runs from a start index up to, but not including, the table's
 // last entry, and looks at symbols only (auxiliary entries are passed over).
@@ -30,6 +31,9 @@ class ListingSymbols {
   // Moves `cursor` one past the next ".eof" at or after it: true. False when
   // none is left; the cursor then stands at the last entry.
   bool endOfFile(size_t& cursor) const;
+  // The file symbols of top-level sources (included at no line) in [from, to),
+  // ascending.
+  std::vector<size_t> topLevelFiles(size_t from, size_t to) const;
 
   enum class Switch { None, On, Off };
   // The first ".list" or ".nolist" for `line` from `start` on, before the next

@@ -375,6 +375,88 @@ TEST(VostrumListing, MissingSourceIsWarnedAboutAndLeftOut) {
   EXPECT_EQ(lineRecords(l.cod, 0), (kHeader + Recs{{1, 0x80, 1, 0}}));
 }
 
+std::string leftOut(const std::string& name, const std::string& unended) {
+  return warning("Source file '" + name + "' is left out of the list file: the symbols of '" +
+                 unended + "' before its .file do not end with .eof.");
+}
+
+// The listing goes on after the next .eof: a source whose symbols lack theirs
+// takes the next source's .eof, and that source is not listed.
+TEST(VostrumListing, SourcePassedOverForAMissingEofIsNamed) {
+  CoffBuilder b = executable(kMirrow);
+  const int scn = b.section(".code", SCN_CODE, 0);
+  b.words(scn, {0x3001, 0x3002});
+  const uint32_t first = b.fileSymbol("a.asm");
+  symbol(b, "start");  // a .file right after another one's would be its include
+  const uint32_t second = b.fileSymbol("b.asm");
+  symbol(b, ".eof");
+  b.line(scn, first, 1, 0, 0, 0);
+  b.line(scn, second, 1, 1, 0, 0);
+  const Listed l = listProgram(b, {{"a.asm", "a1\n"}, {"b.asm", "b1\n"}});
+
+  EXPECT_EQ(l.run.out, banner() + leftOut("b.asm", "a.asm") + summary(0, 1));
+  EXPECT_EQ(l.run.status, 0);
+  EXPECT_EQ(l.listing, pageHeader() + code(0, 0x3001, "MOVLW     0x1", "a1", "a.asm"));
+  EXPECT_EQ(lineRecords(l.cod, 0), (kHeader + Recs{{0, 0x80, 1, 0}}));
+}
+
+// Every top-level source up to the next .eof is named (all that follow when
+// there is none), the includes among them are not, and the source named as
+// the cause is the one whose .eof was looked for, an include as well.
+TEST(VostrumListing, EveryTopLevelSourcePassedOverIsNamed) {
+  struct Entry {
+    std::string name;  // ".eof", or a source (a .file and a symbol) of one line: its name
+    uint32_t incline = 0;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Entry> symbols;
+    std::vector<std::string> listed;
+    std::string warnings;
+    int count;  // of the warnings
+  };
+  const Case cases[] = {
+      {"every source ends", {{"a.asm"}, {".eof"}, {"b.asm"}, {".eof"}}, {"a.asm", "b.asm"}, "", 0},
+      {"no .eof at all",
+       {{"a.asm"}, {"b.asm"}, {"c.asm"}},
+       {"a.asm"},
+       leftOut("b.asm", "a.asm") + leftOut("c.asm", "a.asm"),
+       2},
+      {"an include passed over",
+       {{"a.asm"}, {"b.asm"}, {"b.inc", 1}, {".eof"}, {".eof"}},
+       {"a.asm"},
+       leftOut("b.asm", "a.asm"),
+       1},
+      {"an include without .eof",
+       {{"a.asm"}, {"a.inc", 1}, {"b.asm"}, {".eof"}},
+       {"a.asm", "a.inc"},
+       leftOut("b.asm", "a.inc"),
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CoffBuilder b = executable(kMirrow);
+    b.words(b.section(".code", SCN_CODE, 0), {0});
+    std::map<std::string, std::string> sources;
+    for (const Entry& e : c.symbols) {
+      if (e.name == ".eof") {
+        symbol(b, ".eof");
+        continue;
+      }
+      includeSymbol(b, e.name, e.incline);
+      symbol(b, "start");
+      sources[e.name] = e.name + "\n";
+    }
+    std::string listing = pageHeader();
+    for (const std::string& name : c.listed) listing += text(name, name);
+    const Listed l = listProgram(b, sources);
+
+    EXPECT_EQ(l.run.out, banner() + c.warnings + summary(0, c.count));
+    EXPECT_EQ(l.run.status, 0);
+    EXPECT_EQ(l.listing, listing);
+  }
+}
+
 // ---- sound behaviour ----
 
 TEST(VostrumListing, ListFileThatCannotBeCreatedOrWrittenFails) {
