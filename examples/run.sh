@@ -4,10 +4,11 @@
 #   examples/run.sh [BUILD [DIR]]
 #
 # BUILD is the build directory (default: build); every file the run writes goes
-# into DIR (default: BUILD/example), which the run names at its end. Each run
-# replaces DIR whole: it works in a fresh directory beside DIR and, only when
-# every step has succeeded, renames DIR aside, renames its own directory in and
-# then removes the old one. DIR thus holds one complete run, the old or the new
+# into DIR (default: BUILD/example), which the run names at its end and which
+# has the mode of a new directory (0777 less the umask). Each run replaces DIR
+# whole: it works in a fresh directory beside DIR and, only when every step has
+# succeeded, renames DIR aside, renames its own directory in and then removes
+# the old one. DIR thus holds one complete run, the old or the new
 # (but for the instant between the renames, which the next run mends), and a
 # failed or killed run leaves the files of the last one; the next run removes
 # what a killed one left beside DIR. A DIR that an earlier run did not make, or
@@ -111,6 +112,9 @@ done
 mkdir -p "$(dirname "$out")"
 work=$(mktemp -d "$out.new.XXXXXX")
 trap 'discard "$work"' EXIT
+# mktemp makes the directory for its owner alone; DIR gets the mode of any new
+# directory, 0777 less the umask.
+chmod "$(printf '%o' $((0777 & ~$(umask))))" "$work"
 cd "$work"
 echo unfinished >"$mark"
 

@@ -1,8 +1,11 @@
 // The shipped example (examples/run.sh) as a user runs it: the files stay in
-// the directory that the run names, a later run replaces that directory whole
-// only while it holds an earlier run's files unchanged, a killed run leaves the
-// last run's files, and the listings set every source line beside the words
-// that the HEX files program at its addresses.
+// the directory that the run names, which has the mode of a new directory; a
+// later run replaces that directory whole only while it holds an earlier run's
+// files unchanged, a killed run leaves the last run's files, and the listings
+// set every source line beside the words that the HEX files program at its
+// addresses.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -301,6 +304,23 @@ TEST(ShippedExampleDirectory, AKilledSwapIsMendedByTheNextRunEvenWhenItFails) {
   EXPECT_NE(failed.status, 0);
   EXPECT_EQ(t.list(), (std::vector<std::string>{"build", "out", "run"}));
   EXPECT_TRUE(contents(t, "out") == contents(t, "run"));
+}
+
+// The directory a run puts in place has the mode that the umask leaves of a new
+// directory's 0777, whether it is the first run's or replaces an earlier one.
+TEST(ShippedExampleDirectory, HasTheModeTheUmaskGivesANewDirectory) {
+  TempDir t;
+  for (const auto& [umask, mode] : {std::pair<const char*, mode_t>{"022", 0755}, {"027", 0750}}) {
+    RunResult r = runProgram("/bin/sh",
+                             {"-c", std::string("umask ") + umask + "; exec \"$0\" \"$@\"", kRun,
+                              ZV_BINARY_DIR, t.file("out")},
+                             t.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(::stat(t.file("out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode)
+        << "umask " << umask << ": mode " << std::oct << (st.st_mode & 07777);
+  }
 }
 
 }  // namespace
