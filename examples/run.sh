@@ -4,15 +4,17 @@
 #   examples/run.sh [BUILD [DIR]]
 #
 # BUILD is the build directory (default: build); every file the run writes goes
-# into DIR (default: BUILD/example), which the run names at its end. Each run
-# replaces DIR whole: it works in a fresh directory beside DIR and, only when
-# every step has succeeded, renames DIR aside, renames its own directory in and
-# then removes the old one. DIR thus holds one complete run, the old or the new
-# (but for the instant between the renames, which the next run mends), and a
-# failed or killed run leaves the files of the last one; the next run removes
-# what a killed one left beside DIR. A DIR that an earlier run did not make, or
-# that holds a file the run did not write or one changed since, is refused and
-# left as it is.
+# into DIR (default: BUILD/example), which the run names at its end and which
+# has the mode of a new directory (0777 less the umask). Each run replaces DIR
+# whole: it works in a fresh directory beside DIR and, only when every step has
+# succeeded, renames DIR aside, renames its own directory in and then removes
+# the old one. DIR thus holds one complete run, the old or the new, and a failed
+# or killed run leaves the files of the last one: an interrupt, hang-up,
+# termination or quit that arrives between the two renames is held back until
+# both are done, and a run killed outright there leaves no DIR, which the next
+# run mends. The next run also removes what a killed one left beside DIR. A DIR
+# that an earlier run did not make, or that holds a file the run did not write
+# or one changed since, is refused and left as it is.
 #
 # make_example writes the objects from the example's sources; quandel puts two
 # of them into the library lib/util.lib; zorvik links blink.cof for the Mirrow
@@ -111,6 +113,9 @@ done
 mkdir -p "$(dirname "$out")"
 work=$(mktemp -d "$out.new.XXXXXX")
 trap 'discard "$work"' EXIT
+# mktemp makes the directory for its owner alone; DIR gets the mode of any new
+# directory, 0777 less the umask.
+chmod "$(printf '%o' $((0777 & ~$(umask))))" "$work"
 cd "$work"
 echo unfinished >"$mark"
 
@@ -153,11 +158,24 @@ mv "$mark.new" "$mark"
 
 cd /
 trap - EXIT
-if [ -e "$out" ]; then
-  aside=$(mktemp -d "$out.old.XXXXXX")
-  mv -T "$out" "$aside"
-fi
-mv -T "$work" "$out"
+[ ! -e "$out" ] || aside=$(mktemp -d "$out.old.XXXXXX")
+# The swap: DIR renamed aside, then this run's directory renamed in. A signal
+# between the two would leave no DIR, so the signals that end a run are held
+# back: the renames run in a subshell that ignores them, as its mv do, while
+# this shell notes the first that arrives and takes it once both are done, DIR
+# then holding the new run (and the next run removing the old one left aside).
+held=
+for sig in INT TERM HUP QUIT; do
+  # shellcheck disable=SC2064 # $sig expands now: each trap notes its own signal
+  trap "held=\${held:-$sig}" "$sig"
+done
+(
+  trap '' INT TERM HUP QUIT
+  [ -z "${aside:-}" ] || mv -T "$out" "$aside"
+  mv -T "$work" "$out"
+)
+trap - INT TERM HUP QUIT
+[ -z "$held" ] || kill -s "$held" $$
 [ -z "${aside:-}" ] || discard "$aside"
 echo "Files written in $out:"
 ls "$out"

@@ -1,12 +1,18 @@
 // The shipped example (examples/run.sh) as a user runs it: the files stay in
-// the directory that the run names, a later run replaces that directory whole
-// only while it holds an earlier run's files unchanged, a killed run leaves the
-// last run's files, and the listings set every source line beside the words
-// that the HEX files program at its addresses.
+// the directory that the run names, which has the mode of a new directory; a
+// later run replaces that directory whole only while it holds an earlier run's
+// files unchanged, a killed run leaves the last run's files, one interrupted
+// while it swaps the directories leaves the new run's, and the listings set
+// every source line beside the words that the HEX files program at its
+// addresses.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -301,6 +307,61 @@ TEST(ShippedExampleDirectory, AKilledSwapIsMendedByTheNextRunEvenWhenItFails) {
   EXPECT_NE(failed.status, 0);
   EXPECT_EQ(t.list(), (std::vector<std::string>{"build", "out", "run"}));
   EXPECT_TRUE(contents(t, "out") == contents(t, "run"));
+}
+
+// The directory a run puts in place has the mode that the umask leaves of a new
+// directory's 0777, whether it is the first run's or replaces an earlier one.
+TEST(ShippedExampleDirectory, HasTheModeTheUmaskGivesANewDirectory) {
+  TempDir t;
+  for (const auto& [umask, mode] : {std::pair<const char*, mode_t>{"022", 0755}, {"027", 0750}}) {
+    RunResult r = runProgram("/bin/sh",
+                             {"-c", std::string("umask ") + umask + "; exec \"$0\" \"$@\"", kRun,
+                              ZV_BINARY_DIR, t.file("out")},
+                             t.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(::stat(t.file("out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode)
+        << "umask " << umask << ": mode " << std::oct << (st.st_mode & 07777);
+  }
+}
+
+// The directory a path names, told apart from another of the same name.
+ino_t inodeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A signal to the whole run, as a terminal sends its interrupt to every process
+// of the job, that arrives between the two renames of the swap (here sent by an
+// mv that has just renamed the directory aside) is held back until the new run
+// is in place, and then ends the run: the directory holds the new run, whole
+// (the next run accepts it), and the old one left beside it the next run removes.
+TEST(ShippedExampleDirectory, ASignalDuringTheSwapEndsTheRunOnlyOnceTheNewRunIsInPlace) {
+  TempDir t;
+  ASSERT_EQ(runExample(t, "out").status, 0);
+  const std::string out = realPath(t.file("out"));
+  const char* path = std::getenv("PATH");
+  std::filesystem::create_directory(t.file("bin"));
+  for (const auto& [name, number] :
+       {std::pair<const char*, int>{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}}) {
+    SCOPED_TRACE(std::string("SIG") + name);
+    t.write("bin/mv", std::string("#!/bin/sh\n/bin/mv \"$@\" || exit\n") + "[ \"$1 $2\" != \"-T " +
+                          out + "\" ] || kill -s " + name + " 0\n");
+    ASSERT_EQ(::chmod(t.file("bin/mv").c_str(), 0755), 0);
+    const ino_t old = inodeOf(out);
+    // In a session of its own, so that the signal reaches the run and not this test.
+    RunResult r = runProgram("/usr/bin/setsid", {kRun, ZV_BINARY_DIR, out}, t.path(),
+                             {"PATH=" + t.file("bin") + ":" + (path ? path : "/usr/bin:/bin")});
+    EXPECT_EQ(r.status, 128 + number) << r.err;
+    ASSERT_TRUE(t.exists("out/.example-run"));
+    EXPECT_NE(inodeOf(out), old) << "the old run is still in place";
+
+    std::filesystem::remove(t.file("bin/mv"));
+    RunResult next = runExample(t, "out");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(t.list(), (std::vector<std::string>{"bin", "out"}));
+  }
 }
 
 }  // namespace

@@ -106,14 +106,23 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   if (cPath.empty()) return;
+  namespace fs = std::filesystem;
   std::error_code ec;
-  // Directories made read-only by a test must be writable again to be removed.
-  for (auto it = std::filesystem::recursive_directory_iterator(cPath, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec)) chmod(it->path().c_str(), 0700);
+  // Directories made read-only by a test must be writable again to be removed:
+  // the directories themselves, never what a symbolic link in them leads to (a
+  // test may link the build or the source tree here), so an entry is judged
+  // by its own status and the iteration does not descend through links. Nor
+  // does remove_all, which removes a link, not its target.
+  const auto isDirectory = [](const fs::path& p) {
+    std::error_code statEc;
+    return fs::symlink_status(p, statEc).type() == fs::file_type::directory;
+  };
+  for (auto it = fs::recursive_directory_iterator(cPath, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (isDirectory(it->path())) chmod(it->path().c_str(), 0700);
   }
-  chmod(cPath.c_str(), 0700);
-  std::filesystem::remove_all(cPath, ec);
+  if (isDirectory(cPath)) chmod(cPath.c_str(), 0700);
+  fs::remove_all(cPath, ec);
 }
 
 void TempDir::write(const std::string& name, const std::string& bytes) const {
