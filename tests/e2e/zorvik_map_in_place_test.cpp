@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "zorvik_link_support.h"
 
@@ -102,6 +105,42 @@ TEST(ZorvikMapInPlace, TheConsoleGetsTheMapInOrderWithItsLines) {
     if (linked) files.insert(files.begin(), "app.cof");
     EXPECT_EQ(d.t.list(), files);
   }
+}
+
+
+// In a sticky directory (as /tmp) a user may write another user's file of mode
+// 0666 but not rename over it: the map is written in place and the link
+// succeeds. Root sets the scene and runs zorvik as another user.
+TEST(ZorvikMapInPlace, AMapTheUserMayWriteButNotReplaceIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the map and the directory other owners";
+  LinkDir d;
+  writeObjects(d);
+  d.t.write("app.lkr", std::string(kLkr) + "FILES main.o util.o\n");
+  const std::string dir = d.t.file("shared");
+  ASSERT_EQ(::chmod(d.t.path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+  d.t.write("shared/app.map", "previous map\n");
+  ASSERT_EQ(::chown(d.t.file("shared/app.map").c_str(), 2003, 2003), 0);
+  ASSERT_EQ(::chmod(d.t.file("shared/app.map").c_str(), 0666), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(d.t.file("shared/app.map").c_str(), &before), 0);
+  RunResult r = runProgram("/usr/bin/setpriv",
+                           {"--reuid=2004", "--regid=2004", "--clear-groups", ZORVIK_EXE, "app.lkr",
+                            "/o", "shared/app.cof", "/m", "shared/app.map"},
+                           d.t.path());
+  EXPECT_EQ(r.out, linkedRun()) << r.err;
+  EXPECT_EQ(r.status, 0);
+  struct stat after;
+  ASSERT_EQ(::stat(d.t.file("shared/app.map").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, 2003u);
+  EXPECT_EQ(occurrences(d.t.read("shared/app.map"), kFinal), 1u);
+  std::vector<std::string> shared;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    shared.push_back(entry.path().filename().string());
+  std::sort(shared.begin(), shared.end());
+  EXPECT_EQ(shared, (std::vector<std::string>{"app.cof", "app.map"}));
 }
 
 }  // namespace
