@@ -113,7 +113,12 @@ TEST(ZorvikMapInPlace, TheConsoleGetsTheMapInOrderWithItsLines) {
 // succeeds. Root sets the scene and runs zorvik as another user.
 TEST(ZorvikMapInPlace, AMapTheUserMayWriteButNotReplaceIsWrittenInPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the map and the directory other owners";
+  const std::vector<std::string> asOther = {"--reuid=2004", "--regid=2004", "--clear-groups"};
   LinkDir d;
+  std::vector<std::string> probe = asOther;
+  probe.insert(probe.end(), {"/usr/bin/test", "-x", ZORVIK_EXE});
+  if (runProgram("/usr/bin/setpriv", probe, d.t.path()).status != 0)
+    GTEST_SKIP() << "another user cannot run " << ZORVIK_EXE << " from where it lies";
   writeObjects(d);
   d.t.write("app.lkr", std::string(kLkr) + "FILES main.o util.o\n");
   const std::string dir = d.t.file("shared");
@@ -125,10 +130,9 @@ TEST(ZorvikMapInPlace, AMapTheUserMayWriteButNotReplaceIsWrittenInPlace) {
   ASSERT_EQ(::chmod(d.t.file("shared/app.map").c_str(), 0666), 0);
   struct stat before;
   ASSERT_EQ(::stat(d.t.file("shared/app.map").c_str(), &before), 0);
-  RunResult r = runProgram("/usr/bin/setpriv",
-                           {"--reuid=2004", "--regid=2004", "--clear-groups", ZORVIK_EXE, "app.lkr",
-                            "/o", "shared/app.cof", "/m", "shared/app.map"},
-                           d.t.path());
+  std::vector<std::string> args = asOther;
+  args.insert(args.end(), {ZORVIK_EXE, "app.lkr", "/o", "shared/app.cof", "/m", "shared/app.map"});
+  RunResult r = runProgram("/usr/bin/setpriv", args, d.t.path());
   EXPECT_EQ(r.out, linkedRun()) << r.err;
   EXPECT_EQ(r.status, 0);
   struct stat after;
