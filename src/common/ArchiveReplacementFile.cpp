@@ -62,16 +62,15 @@ bool ReplacementFile::open() {
   struct stat& st = cPrevious;
   cHasPrevious = targetStatus(st);
   if (cHasPrevious) {
-    bool replaceable = S_ISREG(st.st_mode) ? access(cTarget.c_str(), W_OK) == 0
-                                           : cLinks == Links::replace && S_ISLNK(st.st_mode);
+    bool replaceable = S_ISREG(st.st_mode)
+                           ? access(cTarget.c_str(), W_OK) == 0 && standardStreamOf(st) < 0
+                           : cLinks == Links::replace && S_ISLNK(st.st_mode);
     if (!replaceable) return false;
   }
-  cFd = cTemp.createBeside(cTarget, ".zvlib-");
+  const bool replacesFile = cHasPrevious && S_ISREG(st.st_mode);
+  cFd = cTemp.createBeside(cTarget, ".zvlib-", replacesFile ? 0600 : 0666);
   if (cFd < 0) return false;
-  if (cHasPrevious && S_ISREG(st.st_mode))
-    takeAttributes(cFd, cTarget, st);
-  else
-    takeNewFileMode(cFd);
+  if (replacesFile) takeAttributes(cFd, cTarget, st);
   cBuffer = std::make_unique<FdStreamBuf>(cFd, kBufferSize);
   cOut = std::make_unique<std::ostream>(cBuffer.get());
   return true;

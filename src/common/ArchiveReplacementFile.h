@@ -1,12 +1,13 @@
 // The file a library (or an extracted member) is written to: a new file beside
-// the target, made by mkstemp and written through that descriptor alone (its
-// name is never opened again, so nobody can swap it for a link meanwhile),
-// which takes the target's place only once it is complete and on disk, with
-// the attributes of the file it replaces (FileAttributes.h). Until commit()
-// has put it there, destroying it removes it, and so do a signal and an early
-// exit (TemporaryFile), so a failed or interrupted write leaves the old file
-// as it was and no temporary file behind. What stands at the target's name is
-// replaced only if it is the file that stood there at open().
+// the target, made anew under a unique name and written through that
+// descriptor alone (its name is never opened again, so nobody can swap it for
+// a link meanwhile), which takes the target's place only once it is complete
+// and on disk, with the attributes of the file it replaces (FileAttributes.h).
+// Until commit() has put it there, destroying it removes it, and so do a
+// signal and an early exit (TemporaryFile), so a failed or interrupted write
+// leaves the old file as it was and no temporary file behind. What stands at
+// the target's name is replaced only if it is the file that stood there at
+// open(). The program's own standard output or error is never a target.
 #ifndef ZV_COMMON_ARCHIVEREPLACEMENTFILE_H
 #define ZV_COMMON_ARCHIVEREPLACEMENTFILE_H
 
@@ -41,8 +42,8 @@ class ReplacementFile {
 
   // Creates the new file; false when the target cannot take one: it is not a
   // regular file (a directory, a device, a FIFO; or a link, when links are
-  // followed to one of those) or the user may not write it, or its directory
-  // does not take a new file.
+  // followed to one of those), the user may not write it, it is the file of
+  // descriptor 1 or 2, or its directory does not take a new file.
   bool open();
 
   std::ostream& stream() { return *cOut; }

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "TemporaryFile.h"
 
 namespace {
 
@@ -48,5 +47,3 @@ void takeAttributes(int fd, const std::string& previousPath, const struct stat& 
   }
   if (::fsetxattr(fd, kAclName, acl.data(), acl.size(), 0) != 0) (void)::fchmod(fd, mode & 0700);
 }
-
-void takeNewFileMode(int fd) { (void)::fchmod(fd, newFileMode()); }

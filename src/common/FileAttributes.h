@@ -6,8 +6,9 @@
 //
 // An ACL that cannot be given to the new file leaves it to its owner alone
 // (0700 part), so that no user or group named there gains access through the
-// plain bits. A file system without modes or ACLs refuses the calls; the new
-// file is then as the system made it, which is no reason to give it up.
+// plain bits. A file that replaces none is made as any new file is
+// (TemporaryFile::create) and needs nothing of this. A file system without modes or ACLs refuses
+// the calls; the new file is then as the system made it, which is no reason to give it up.
 #ifndef ZV_COMMON_FILEATTRIBUTES_H
 #define ZV_COMMON_FILEATTRIBUTES_H
 
@@ -18,9 +19,5 @@
 // Gives the open file `fd` the attributes of `previous`, the status of the
 // regular file at `previousPath` that it is to replace.
 void takeAttributes(int fd, const std::string& previousPath, const struct stat& previous);
-
-// Gives the open file `fd` the mode of a new file (0666 less the umask) and no
-// ACL of its own beyond what the directory's default ACL gives every new file.
-void takeNewFileMode(int fd);
 
 #endif

@@ -18,21 +18,10 @@
 
 namespace {
 
-bool isNullDevice(const struct stat& st) {
-  struct stat null;
-  return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev;
-}
-
-// The descriptor, 1 or 2, whose file `path` reaches, or -1. The null device
-// takes whatever is written to it and is opened as any other device.
+// The descriptor, 1 or 2, whose file `path` reaches, or -1.
 int standardStreamOf(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || isNullDevice(st)) return -1;
-  for (int stream : {STDOUT_FILENO, STDERR_FILENO}) {
-    struct stat sst;
-    if (::fstat(stream, &sst) == 0 && sameIdentity(st, sst)) return stream;
-  }
-  return -1;
+  return ::stat(path.c_str(), &st) == 0 ? standardStreamOf(st) : -1;
 }
 
 // In a sticky directory only the owner of a file or of the directory (or
@@ -81,12 +70,9 @@ bool OutputFile::openStandard(int stream) {
 }
 
 bool OutputFile::openTemporary(const std::string& path) {
-  cFd = cTemp.createBeside(cTarget, ".zvout-");
+  cFd = cTemp.createBeside(cTarget, ".zvout-", cHasPrevious ? 0600 : 0666);
   if (cFd < 0) return mayNotCreate(errno) && openInPlace(path);
-  if (cHasPrevious)
-    takeAttributes(cFd, cTarget, cPrevious);
-  else
-    takeNewFileMode(cFd);
+  if (cHasPrevious) takeAttributes(cFd, cTarget, cPrevious);
   return true;
 }
 

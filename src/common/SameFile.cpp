@@ -77,3 +77,14 @@ bool sameFile(const std::string& a, const std::string& b) {
   const std::string la = linkedPath(pa), lb = linkedPath(pb);
   return (la != pa || lb != pb) && samePlace(la, lb);
 }
+
+int standardStreamOf(const struct stat& st) {
+  struct stat null;
+  if (S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev)
+    return -1;
+  for (int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat sst;
+    if (::fstat(stream, &sst) == 0 && sameIdentity(st, sst)) return stream;
+  }
+  return -1;
+}

@@ -26,4 +26,9 @@ inline bool sameIdentity(const struct stat& a, const struct stat& b) {
 // links ends it too.
 std::string linkedPath(const std::string& path);
 
+// The descriptor, 1 or 2, whose file `st` describes (the program's own
+// console, which an output must never replace), or -1. The null device, which
+// takes whatever is written to it, is no console here.
+int standardStreamOf(const struct stat& st);
+
 #endif

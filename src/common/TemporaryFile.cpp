@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "Assert.h"
 #include "InterruptCleanup.h"
@@ -27,6 +28,25 @@ bool isPrevious(const std::string& path, const struct stat& previous) {
          sameIdentity(st, previous);
 }
 
+// Replaces the last six characters of `path` with random letters and digits
+// until a file of that name can be made anew (O_EXCL, so never through a link
+// or over a file); its descriptor, or -1 with errno set.
+int makeUnique(std::string& path, mode_t mode) {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int tries = 0; tries < 1000; ++tries) {
+    for (size_t i = path.size() - 6; i < path.size(); ++i)
+      path[i] = kChars[random() % (sizeof kChars - 1)];
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 bool exchange(const std::string& a, const std::string& b) {
   return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
@@ -38,17 +58,11 @@ std::string directoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-mode_t newFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-int TemporaryFile::create(const std::string& templ) {
-  ZV_ASSERT(!made());
+int TemporaryFile::create(const std::string& templ, mode_t mode) {
+  ZV_ASSERT(!made() && templ.size() >= 6);
   cPath = templ;
   InterruptBlock block;
-  const int fd = ::mkstemp(&cPath[0]);
+  const int fd = makeUnique(cPath, mode);
   if (fd >= 0) cSlot = registerTemporary(cPath.c_str());
   return fd;
 }

@@ -1,5 +1,5 @@
 // A new file made beside the file it is to replace, with a unique name from a
-// mkstemp template, written through the descriptor that made it and never
+// template, written through the descriptor that made it and never
 // opened by its name again. Until it is put in place for good it is
 // registered with InterruptCleanup, so that a signal or an early exit removes
 // it, and destroying the object removes it too: a failed write never leaves
@@ -30,9 +30,6 @@
 // where a file beside `path` is made.
 std::string directoryOf(const std::string& path);
 
-// The permission bits a new file gets from open(..., 0666): 0666 less the umask.
-mode_t newFileMode();
-
 class TemporaryFile {
  public:
   TemporaryFile() = default;
@@ -40,14 +37,17 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  // Makes the file from `templ` (ending in "XXXXXX"), mode 0600; its open
-  // descriptor, or -1 (errno set) when it cannot be made. Nothing may be made
-  // already.
-  int create(const std::string& templ);
+  // Makes the file from `templ` (ending in "XXXXXX", replaced by six unique
+  // characters) with O_EXCL, opened with `mode` as any new file is (less the
+  // umask, or as the directory's default ACL says): 0600 for a file that is to
+  // take the attributes of the one it replaces, 0666 for one that replaces
+  // none and so gets what a plain new file would. Its open descriptor, or -1
+  // (errno set) when it cannot be made. Nothing may be made already.
+  int create(const std::string& templ, mode_t mode);
   // As create, in the directory of `target`, the name `prefix` and six unique
   // characters.
-  int createBeside(const std::string& target, const char* prefix) {
-    return create(directoryOf(target) + prefix + "XXXXXX");
+  int createBeside(const std::string& target, const char* prefix, mode_t mode) {
+    return create(directoryOf(target) + prefix + "XXXXXX", mode);
   }
   const std::string& path() const { return cPath; }
   bool made() const { return cSlot >= 0; }
