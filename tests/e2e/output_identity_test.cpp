@@ -5,6 +5,7 @@
 // renamed over; a temporary is written only through the descriptor that made
 // it; and the new file takes the previous one's permission bits (never a
 // set-id bit), its ACL and, for root, its owner and group.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -425,6 +426,31 @@ TEST(OutputIdentity, TheNewFileHasNoAclWhereThePreviousHadNone) {
     const struct stat now = replaceOutput(t, out);
     EXPECT_EQ(aclOf(t.file(out.name)), "");
     EXPECT_EQ(now.st_mode & 07777, 0640u);
+  }
+}
+
+// A file that replaces none is made as any new file: under a default ACL of
+// its directory it has the ACL and mode that a plain open with mode 0666
+// gives there (the umask then counts for nothing).
+TEST(OutputIdentity, ANewFileGetsWhatTheDirectorysDefaultAclGivesAnyNewFile) {
+  const std::string inherited = aclBytes({{kUserObj, 7, kNoId},
+                                          {kUser, 7, 2003},
+                                          {kGroupObj, 5, kNoId},
+                                          {kMask, 7, kNoId},
+                                          {kOther, 5, kNoId}});
+  for (const Output& out : kOutputs) {
+    TempDir t;
+    out.program.inputs(t);
+    if (t.exists(out.name)) continue;  // an input of its program
+    SCOPED_TRACE(out.name);
+    if (!setAcl(t.path(), inherited, kDefaultAcl)) GTEST_SKIP() << "no ACLs here";
+    const int fd = ::open(t.file("plain").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const RunResult r = quietRun(out.program, t);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(aclOf(t.file(out.name)), aclOf(t.file("plain")));
+    EXPECT_EQ(statOf(t.file(out.name)).st_mode & 07777, statOf(t.file("plain")).st_mode & 07777);
   }
 }
 
