@@ -1,6 +1,7 @@
 // OutputFile replaces its target whole: through symbolic links, keeping the
-// permission bits, in place where no temporary can be made, and never leaving
-// a temporary behind: not on a drop, an exit or an interrupt.
+// permission bits, in place where the directory takes no new file, only over
+// the file it was opened on, a set of outputs all together or none, and never
+// leaving a temporary behind: not on a drop, an exit or an interrupt.
 #include "OutputFile.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -110,6 +112,83 @@ TEST(OutputFile, PermissionsDecideBetweenReplacingAndWritingInPlace) {
   ASSERT_EQ(::chmod(t.file("fixed").c_str(), 0555), 0);
   ASSERT_TRUE(writeWhole(t.file("fixed/out"), "new"));
   EXPECT_EQ(t.read("fixed/out"), "new");
+}
+
+// A temporary whose name is too long (its path past PATH_MAX, where the
+// target's is not) fails the open: the target is not written in place.
+TEST(OutputFile, ATemporaryThatCannotBeMadeFailsTheOpen) {
+  TempDir t;
+  // Folders down to a path of kDir characters, beside which "out" fits in
+  // PATH_MAX and ".zvout-XXXXXX" does not.
+  constexpr size_t kDir = PATH_MAX - 10;
+  std::string folders;
+  while (kDir - t.path().size() - folders.size() - 1 > 255) {
+    folders += (folders.empty() ? "" : "/") + std::string(200, 'd');
+    ASSERT_EQ(::mkdir(t.file(folders).c_str(), 0755), 0);
+  }
+  folders += "/" + std::string(kDir - t.path().size() - folders.size() - 2, 'e');
+  ASSERT_EQ(::mkdir(t.file(folders).c_str(), 0755), 0);
+  ASSERT_EQ(t.file(folders).size(), kDir);
+  const std::string name = folders + "/out";
+  t.write(name, "old");
+  OutputFile out;
+  EXPECT_FALSE(out.open(t.file(name)));
+  EXPECT_EQ(t.read(name), "old");
+}
+
+// What the name holds: a file's contents, "a directory" or "nothing".
+std::string holding(const TempDir& t, const std::string& name) {
+  struct stat st;
+  if (::lstat(t.file(name).c_str(), &st) != 0) return "nothing";
+  return S_ISDIR(st.st_mode) ? "a directory" : t.read(name);
+}
+
+void directoryAt(const TempDir& t, const char* name) {
+  ASSERT_EQ(::unlink(t.file(name).c_str()), 0);
+  ASSERT_EQ(::mkdir(t.file(name).c_str(), 0755), 0);
+}
+
+// Two outputs "a" and "b" put in place together after something else took
+// one of their names: that output fails, and each name holds what it held
+// before commitAll (a previous file, "other", a directory, or nothing).
+TEST(OutputFile, ASetIsPlacedOnlyOverTheFilesItWasOpenedOn) {
+  const struct {
+    const char* what;
+    bool aBefore;  // "a" has a previous file ("b" always has one)
+    void (*meanwhile)(const TempDir&);
+    bool aFails;
+    const char* aAfter;
+    const char* bAfter;
+  } cases[] = {
+      {"b's name taken by a directory", true, [](const TempDir& t) { directoryAt(t, "b"); }, false,
+       "old a", "a directory"},
+      {"b's file replaced by another", true,
+       [](const TempDir& t) {
+         t.write("new", "other");
+         ASSERT_EQ(::rename(t.file("new").c_str(), t.file("b").c_str()), 0);
+       },
+       false, "old a", "other"},
+      {"a new, b's name taken by a directory", false, [](const TempDir& t) { directoryAt(t, "b"); },
+       false, "nothing", "a directory"},
+      {"a's name taken by a directory", true, [](const TempDir& t) { directoryAt(t, "a"); }, true,
+       "a directory", "old b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    if (c.aBefore) t.write("a", "old a");
+    t.write("b", "old b");
+    OutputFile a, b;
+    ASSERT_TRUE(a.open(t.file("a")) && a.write("new a", 5));
+    ASSERT_TRUE(b.open(t.file("b")) && b.write("new b", 5));
+    c.meanwhile(t);
+    EXPECT_EQ(commitAll({&a, &b}), c.aFails ? &a : &b);
+    EXPECT_EQ(holding(t, "a"), c.aAfter);
+    EXPECT_EQ(holding(t, "b"), c.bAfter);
+    std::vector<std::string> names = {"b"};  // and no temporary
+    if (std::string(c.aAfter) != "nothing") names.insert(names.begin(), "a");
+    EXPECT_EQ(t.list(), names);
+  }
 }
 
 // An output that is not committed leaves the previous file and no temporary,
