@@ -59,15 +59,17 @@ bool ReplacementFile::targetStatus(struct stat& st) const {
 }
 
 bool ReplacementFile::open() {
-  struct stat& st = cPrevious;
-  cHasPrevious = targetStatus(st);
-  if (cHasPrevious) {
+  struct stat st;
+  const bool exists = targetStatus(st);
+  if (exists) {
     bool replaceable = S_ISREG(st.st_mode)
                            ? access(cTarget.c_str(), W_OK) == 0 && standardStreamOf(st) < 0
                            : cLinks == Links::replace && S_ISLNK(st.st_mode);
     if (!replaceable) return false;
   }
-  const bool replacesFile = cHasPrevious && S_ISREG(st.st_mode);
+  // What is replaced is held, so that only it is taken at the commit.
+  if (exists && !cPrevious.hold(cTarget)) return false;
+  const bool replacesFile = exists && S_ISREG(st.st_mode);
   cFd = cTemp.createBeside(cTarget, ".zvlib-", replacesFile ? 0600 : 0666);
   if (cFd < 0) return false;
   if (replacesFile) takeAttributes(cFd, cTarget, st);
@@ -85,7 +87,7 @@ bool ReplacementFile::commit() {
   if (!ok) return false;
   {
     InterruptBlock block;
-    if (!cTemp.renameOver(cTarget, cHasPrevious ? &cPrevious : nullptr)) return false;
+    if (!cTemp.renameOver(cTarget, cPrevious.status())) return false;
   }
   if (cSync == Sync::toDisk) syncDirectory(directoryOf(cTarget));
   return true;

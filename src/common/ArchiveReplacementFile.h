@@ -58,10 +58,9 @@ class ReplacementFile {
   std::string cTarget;
   Links cLinks;
   Sync cSync;
-  TemporaryFile cTemp;  // removed on failure, interrupt or exit
-  int cFd = -1;         // the new file
-  bool cHasPrevious = false;
-  struct stat cPrevious;  // the file at the target at open(), if any
+  TemporaryFile cTemp;     // removed on failure, interrupt or exit
+  int cFd = -1;            // the new file
+  PreviousFile cPrevious;  // the file at the target at open(), if any
   std::unique_ptr<FdStreamBuf> cBuffer;
   std::unique_ptr<std::ostream> cOut;
 };

@@ -46,6 +46,7 @@ void OutputFile::discard() {
   cFinished = false;
   cConsole = false;
   cTemp.remove();
+  cPrevious.release();
 }
 
 bool OutputFile::open(const std::string& name, Content content) {
@@ -54,12 +55,14 @@ bool OutputFile::open(const std::string& name, Content content) {
   const int stream = standardStreamOf(path);
   if (stream >= 0) return content == Content::text && openStandard(stream);
   cTarget = linkedPath(path);
-  cHasPrevious = ::lstat(cTarget.c_str(), &cPrevious) == 0;
-  if (!cHasPrevious) return openTemporary(path);
-  if (!S_ISREG(cPrevious.st_mode)) return openInPlace(path);
+  if (!cPrevious.hold(cTarget)) return openTemporary(path);
+  const struct stat previous = *cPrevious.status();
   // A file the user may not write fails as writing it in place does.
-  if (::access(cTarget.c_str(), W_OK) != 0 || mayNotReplace(cTarget, cPrevious))
-    return openInPlace(path);
+  if (!S_ISREG(previous.st_mode) || ::access(cTarget.c_str(), W_OK) != 0 ||
+      mayNotReplace(cTarget, previous)) {
+    cPrevious.release();
+    return openInPlace(path, true);
+  }
   return openTemporary(path);
 }
 
@@ -70,16 +73,21 @@ bool OutputFile::openStandard(int stream) {
 }
 
 bool OutputFile::openTemporary(const std::string& path) {
-  cFd = cTemp.createBeside(cTarget, ".zvout-", cHasPrevious ? 0600 : 0666);
-  if (cFd < 0) return mayNotCreate(errno) && openInPlace(path);
-  if (cHasPrevious) takeAttributes(cFd, cTarget, cPrevious);
+  const bool replaces = cPrevious.held();
+  cFd = cTemp.createBeside(cTarget, ".zvout-", replaces ? 0600 : 0666);
+  if (cFd < 0) {
+    const int error = errno;
+    cPrevious.release();
+    return mayNotCreate(error) && openInPlace(path, replaces);
+  }
+  if (replaces) takeAttributes(cFd, cTarget, *cPrevious.status());
   return true;
 }
 
 // A file that exists is opened without O_CREAT, which a system protecting
 // sticky directories refuses for another user's file.
-bool OutputFile::openInPlace(const std::string& path) {
-  const int flags = O_WRONLY | O_TRUNC | O_CLOEXEC | (cHasPrevious ? 0 : O_CREAT);
+bool OutputFile::openInPlace(const std::string& path, bool exists) {
+  const int flags = O_WRONLY | O_TRUNC | O_CLOEXEC | (exists ? 0 : O_CREAT);
   do {
     cFd = ::open(path.c_str(), flags, 0666);
   } while (cFd < 0 && errno == EINTR);
@@ -121,8 +129,7 @@ OutputFile* commitAll(std::initializer_list<OutputFile*> files) {
     if (!file->isOpen() || failed) continue;
     if (!file->cFinished && !file->finish()) {
       failed = file;
-    } else if (file->cTemp.made() &&
-               !file->cTemp.place(file->cTarget, file->cHasPrevious ? &file->cPrevious : nullptr)) {
+    } else if (file->cTemp.made() && !file->cTemp.place(file->cTarget, file->cPrevious.status())) {
       failed = file;
     }
   }
@@ -133,6 +140,7 @@ OutputFile* commitAll(std::initializer_list<OutputFile*> files) {
       continue;
     }
     if (file->cTemp.made()) file->cTemp.settle();
+    file->cPrevious.release();
     file->cFinished = false;
   }
   return failed;

@@ -83,16 +83,15 @@ class OutputFile {
 
   bool openStandard(int stream);
   bool openTemporary(const std::string& path);
-  bool openInPlace(const std::string& path);
+  bool openInPlace(const std::string& path, bool exists);
 
   int cFd = -1;
   bool cReleased = false;
   bool cFinished = false;
-  bool cConsole = false;  // a dup of descriptor 1 or 2
-  std::string cTarget;    // the path the temporary replaces
-  bool cHasPrevious = false;
-  struct stat cPrevious;  // the regular file at cTarget at open, if any
-  TemporaryFile cTemp;    // made unless written in place
+  bool cConsole = false;   // a dup of descriptor 1 or 2
+  std::string cTarget;     // the path the temporary replaces
+  PreviousFile cPrevious;  // the regular file at cTarget at open, if any
+  TemporaryFile cTemp;     // made unless written in place
 };
 
 // Finishes every open file of `files` and puts them in place together, with

@@ -58,6 +58,18 @@ std::string directoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+bool PreviousFile::hold(const std::string& path) {
+  release();
+  cFd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (cFd >= 0 && ::fstat(cFd, &cStatus) != 0) release();
+  return held();
+}
+
+void PreviousFile::release() {
+  if (cFd >= 0) ::close(cFd);
+  cFd = -1;
+}
+
 int TemporaryFile::create(const std::string& templ, mode_t mode) {
   ZV_ASSERT(!made() && templ.size() >= 6);
   cPath = templ;

@@ -30,6 +30,30 @@
 // where a file beside `path` is made.
 std::string directoryOf(const std::string& path);
 
+// The file that stood at a target when its replacement began, held open
+// (O_PATH) until the replacement is placed: its inode cannot be freed
+// meanwhile, so a file made at the name in between never gets its number and
+// passes for it.
+class PreviousFile {
+ public:
+  PreviousFile() = default;
+  ~PreviousFile() { release(); }
+  PreviousFile(const PreviousFile&) = delete;
+  PreviousFile& operator=(const PreviousFile&) = delete;
+
+  // Holds what `path` names (a symbolic link itself, not followed); false when
+  // nothing can be held there.
+  bool hold(const std::string& path);
+  bool held() const { return cFd >= 0; }
+  // Its status when held; null otherwise.
+  const struct stat* status() const { return held() ? &cStatus : nullptr; }
+  void release();
+
+ private:
+  int cFd = -1;
+  struct stat cStatus = {};
+};
+
 class TemporaryFile {
  public:
   TemporaryFile() = default;

@@ -244,7 +244,7 @@ TEST(OutputFaultsPipe, ALinkEndedByAClosedPipeLeavesNoTemporary) {
 }
 
 // While pellund's rename is held back, the HEX file's name is given to a
-// directory or to another file: neither is swapped away, the output fails
+// directory or to another file, moved there or made anew: none is swapped away, the output fails
 // with its write failure, and no temporary is left.
 TEST_F(OutputFaults, ANameTakenMeanwhileIsNotSwappedAway) {
   const struct {
@@ -254,6 +254,8 @@ TEST_F(OutputFaults, ANameTakenMeanwhileIsNotSwappedAway) {
   } cases[] = {
       {"a directory", "rm prog.hex && mkdir prog.hex", true},
       {"another file", "echo other >new.hex && mv new.hex prog.hex", false},
+      // The file system may give a new file the inode number just freed.
+      {"a file made anew", "rm prog.hex && echo other >prog.hex", false},
   };
   // strace writes a call's line when it enters it, before the delay.
   const std::string script =
