@@ -24,6 +24,7 @@
 #include "ProcessorIds.h"
 #include "RunProgram.h"
 #include "Tracer.h"
+#include "output_test_util.h"
 
 namespace {
 
@@ -90,18 +91,7 @@ RunResult runOnConsole(const TempDir& t, const std::string& console, bool delete
   return runProgram("/bin/sh", shell, t.path());
 }
 
-// Whether `a` is `b` but for a time stamp: the same length, every difference
-// within one short stretch.
-bool sameButForTime(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  size_t first = a.size(), last = 0;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) {
-      first = std::min(first, i);
-      last = i;
-    }
-  return first == a.size() || last - first < 32;
-}
+using output_test::sameButForTime;
 
 std::vector<std::string> withNames(std::vector<std::string> names,
                                    const std::vector<std::string>& more) {
@@ -409,20 +399,22 @@ TEST(OutputIdentity, TheNewFileKeepsThePreviousOnesAcl) {
   }
 }
 
+// A directory's default ACL, which every new file in it inherits.
+const std::string kInherited = aclBytes({{kUserObj, 7, kNoId},
+                                         {kUser, 7, 2003},
+                                         {kGroupObj, 5, kNoId},
+                                         {kMask, 7, kNoId},
+                                         {kOther, 5, kNoId}});
+
 // A default ACL of the directory would give the new file an ACL of its own;
 // the previous file had none, and neither has the new one.
 TEST(OutputIdentity, TheNewFileHasNoAclWhereThePreviousHadNone) {
-  const std::string inherited = aclBytes({{kUserObj, 7, kNoId},
-                                          {kUser, 7, 2003},
-                                          {kGroupObj, 5, kNoId},
-                                          {kMask, 7, kNoId},
-                                          {kOther, 5, kNoId}});
   for (const Output& out : kOutputs) {
     SCOPED_TRACE(out.name);
     TempDir t;
     prepare(t, out);
     ASSERT_EQ(::chmod(t.file(out.name).c_str(), 0640), 0);
-    if (!setAcl(t.path(), inherited, kDefaultAcl)) GTEST_SKIP() << "no ACLs here";
+    if (!setAcl(t.path(), kInherited, kDefaultAcl)) GTEST_SKIP() << "no ACLs here";
     const struct stat now = replaceOutput(t, out);
     EXPECT_EQ(aclOf(t.file(out.name)), "");
     EXPECT_EQ(now.st_mode & 07777, 0640u);
@@ -433,17 +425,12 @@ TEST(OutputIdentity, TheNewFileHasNoAclWhereThePreviousHadNone) {
 // its directory it has the ACL and mode that a plain open with mode 0666
 // gives there (the umask then counts for nothing).
 TEST(OutputIdentity, ANewFileGetsWhatTheDirectorysDefaultAclGivesAnyNewFile) {
-  const std::string inherited = aclBytes({{kUserObj, 7, kNoId},
-                                          {kUser, 7, 2003},
-                                          {kGroupObj, 5, kNoId},
-                                          {kMask, 7, kNoId},
-                                          {kOther, 5, kNoId}});
   for (const Output& out : kOutputs) {
     TempDir t;
     out.program.inputs(t);
     if (t.exists(out.name)) continue;  // an input of its program
     SCOPED_TRACE(out.name);
-    if (!setAcl(t.path(), inherited, kDefaultAcl)) GTEST_SKIP() << "no ACLs here";
+    if (!setAcl(t.path(), kInherited, kDefaultAcl)) GTEST_SKIP() << "no ACLs here";
     const int fd = ::open(t.file("plain").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     ASSERT_GE(fd, 0);
     ::close(fd);
