@@ -16,9 +16,6 @@
 
 namespace {
 
-// The file system does not know the flags of renameat2.
-bool noSuchRename(int error) { return error == EINVAL || error == ENOSYS; }
-
 // Whether the file at `path` is the one `previous` describes: the same kind
 // of file (a regular file, or a link that an extracted member replaces), the
 // same device and inode.
@@ -87,27 +84,26 @@ bool TemporaryFile::place(const std::string& target, const struct stat* previous
   ZV_ASSERT(made() && cPlaced == Placed::no);
   cTarget = target;
   if (previous) {
-    const bool swapped = exchange(cPath, target);
-    if (swapped) {
-      if (isPrevious(cPath, *previous)) {
-        cPlaced = Placed::exchanged;
-        return true;
-      }
-      exchange(cPath, target);  // not what was replaced: put it back
+    if (exchange(cPath, target)) {
+      cPlaced = Placed::exchanged;
+      if (isPrevious(cPath, *previous)) return true;
+      undo();  // not what was replaced: put it back
       return false;
     }
     // A previous file removed meanwhile leaves the name free to take.
-    if (errno != ENOENT) {
-      if (!noSuchRename(errno) || std::rename(cPath.c_str(), target.c_str()) != 0) return false;
-      cPlaced = Placed::renamedOver;
-      return true;
-    }
+    if (errno != ENOENT) return renameWithoutFlags(errno);
   }
-  if (::renameat2(AT_FDCWD, cPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-    cPlaced = Placed::renamedNew;
-    return true;
-  }
-  if (!noSuchRename(errno) || std::rename(cPath.c_str(), target.c_str()) != 0) return false;
+  if (::renameat2(AT_FDCWD, cPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+    return renameWithoutFlags(errno);
+  cPlaced = Placed::renamedNew;
+  return true;
+}
+
+// A file system that does not know the flags of renameat2 (`error` EINVAL or
+// ENOSYS) takes a plain rename over the target, which cannot be undone.
+bool TemporaryFile::renameWithoutFlags(int error) {
+  if ((error != EINVAL && error != ENOSYS) || std::rename(cPath.c_str(), cTarget.c_str()) != 0)
+    return false;
   cPlaced = Placed::renamedOver;
   return true;
 }
@@ -141,9 +137,8 @@ void TemporaryFile::forget() {
 void TemporaryFile::remove() {
   if (!made()) return;
   InterruptBlock block;
-  // A file placed for good is no longer this object's to remove.
-  if (cPlaced == Placed::no || (cPlaced == Placed::exchanged && undo()) ||
-      (cPlaced == Placed::renamedNew && undo()))
-    ::unlink(cPath.c_str());
+  // A file placed for good is no longer this object's to remove, nor is what
+  // an exchange that cannot be undone left under its name.
+  if (cPlaced == Placed::no || undo()) ::unlink(cPath.c_str());
   forget();
 }

@@ -100,6 +100,7 @@ class TemporaryFile {
  private:
   enum class Placed { no, exchanged, renamedNew, renamedOver };
 
+  bool renameWithoutFlags(int error);
   void forget();
 
   std::string cPath;  // registered while made: never changed meanwhile

@@ -30,9 +30,7 @@ class OutputFaults : public ::testing::Test {
  protected:
   void SetUp() override {
     cTracer = findTracer(cTraces);
-    if (cTracer.whyNot.empty()) return;
-    if (inCi()) FAIL() << cTracer.whyNot << " (CI=true: the test must run)";
-    GTEST_SKIP() << cTracer.whyNot;
+    ZV_REQUIRE_TRACER(cTracer);
   }
 
   // The program's run with its arguments `args` in the scene's directory,

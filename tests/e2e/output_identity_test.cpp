@@ -261,11 +261,8 @@ std::vector<std::string> opensOf(const std::string& trace, const std::string& pr
 TEST(OutputIdentity, ATemporaryIsOpenedOnlyByTheCallThatMakesIt) {
   TempDir traces;
   const Tracer tracer = findTracer(traces);
-  if (!tracer.whyNot.empty()) {
-    // Continuous integration installs strace: there its absence is a fault.
-    if (inCi()) FAIL() << tracer.whyNot << " (CI=true: the test must run)";
-    GTEST_SKIP() << tracer.whyNot;
-  }
+  // Continuous integration installs strace: there its absence is a fault.
+  ZV_REQUIRE_TRACER(tracer);
   const struct {
     const char* what;
     Program program;

@@ -32,11 +32,8 @@ std::vector<size_t> spread(size_t total) {
 TEST(OutputReplacement, ASignalAtAnyWriteLeavesWholeOutputsAndNoTemporary) {
   TempDir traces;
   const Tracer tracer = findTracer(traces);
-  if (!tracer.whyNot.empty()) {
-    // Continuous integration installs strace: there its absence is a fault.
-    if (inCi()) FAIL() << tracer.whyNot << " (CI=true: the test must run)";
-    GTEST_SKIP() << tracer.whyNot;
-  }
+  // Continuous integration installs strace: there its absence is a fault.
+  ZV_REQUIRE_TRACER(tracer);
   const std::vector<std::string> env = tracedEnvironment();
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.what);

@@ -405,11 +405,8 @@ std::vector<std::string> replacementCalls(const std::string& trace) {
 TEST(QuandelSafety, TheNewLibraryIsOnDiskBeforeItTakesTheOldOnesPlace) {
   TempDir t;
   const Tracer tracer = findTracer(t);
-  if (!tracer.whyNot.empty()) {
-    // Continuous integration installs strace: there its absence is a fault.
-    if (inCi()) FAIL() << tracer.whyNot << " (CI=true: the test must run)";
-    GTEST_SKIP() << tracer.whyNot;
-  }
+  // Continuous integration installs strace: there its absence is a fault.
+  ZV_REQUIRE_TRACER(tracer);
   writeObject(t, "a.o", {"f"});
   RunResult r = runProgram(tracer.path,
                            {"-f", "-o", "trace.txt", "-e", "trace=fsync,rename,renameat2",

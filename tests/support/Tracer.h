@@ -2,6 +2,8 @@
 #ifndef ZV_TESTS_TRACER_H
 #define ZV_TESTS_TRACER_H
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -24,5 +26,14 @@ std::vector<std::string> tracedEnvironment();
 // Whether the run is continuous integration (CI=true), where strace is
 // installed and its absence is a fault rather than a reason to skip.
 bool inCi();
+
+// Ends the calling test (or fixture set-up) where `tracer` cannot be used: a
+// failure under continuous integration, a skip elsewhere.
+#define ZV_REQUIRE_TRACER(tracer)                                             \
+  do {                                                                        \
+    if ((tracer).whyNot.empty()) break;                                       \
+    if (inCi()) FAIL() << (tracer).whyNot << " (CI=true: the test must run)"; \
+    GTEST_SKIP() << (tracer).whyNot;                                          \
+  } while (0)
 
 #endif
